@@ -1,0 +1,50 @@
+#include "core/Conversion.h"
+
+#include "core/ConversionError.h"
+#include "core/Formats.h"
+#include "platform/FileIo.h"
+
+using namespace Qt::StringLiterals;
+
+const QString kFinishedMessage = u"I have finished, please check the new tunerix"_s;
+
+Conversion::Conversion(ConversionUser& user, const QString& targetDirectory)
+    : m_user(user), m_targetDirectory(targetDirectory)
+{
+    if (!m_targetDirectory.endsWith(u'/'))
+        m_targetDirectory.append(u'/');
+}
+
+Conversion::Outcome Conversion::convert(int sourceKind, int targetKind)
+{
+    m_report = Report();
+    m_writtenPath.clear();
+    if (!namesExistingFile(m_tunerixe))
+        return Outcome::NoSourceFile;
+
+    if (const SourceFormat* source = sourceFormat(sourceKind); source && source->read) {
+        try {
+            m_stations = source->read(m_tunerixe, m_report);
+        } catch (const ConversionError& error) {
+            m_stations = Stations();
+            if (error.presentation() != ConversionError::Presentation::MessageBox)
+                throw;
+            m_user.showMessage(error.message());
+            return Outcome::Rejected;
+        } catch (...) {
+            m_stations = Stations();
+            throw;
+        }
+    }
+
+    m_mpc = false;
+    if (const TargetFormat* target = targetFormat(targetKind); target && target->write) {
+        m_mpc = target->mpc;
+        const QString path = m_targetDirectory + target->fileName;
+        target->write(m_stations, path, m_report);
+        m_writtenPath = path;
+    }
+
+    m_user.showMessage(kFinishedMessage);
+    return Outcome::Completed;
+}

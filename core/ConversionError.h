@@ -1,0 +1,38 @@
+// The one error type of a conversion. It carries the exact text the user sees: the window
+// shows it in its error box, the CLI prints it and exits 1.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+class ConversionError : public std::exception {
+public:
+    enum class Presentation {
+        ErrorBox,   // an error: error box, or stderr and exit 1
+        MessageBox, // a plain message box that ends the conversion (the semicolon list's format
+                    // text)
+    };
+
+    explicit ConversionError(QString message, Presentation presentation = Presentation::ErrorBox)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_presentation(presentation)
+    {
+    }
+
+    const QString& message() const noexcept { return m_message; }
+    Presentation presentation() const noexcept { return m_presentation; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+    Presentation m_presentation;
+};
+
+// The error box's rule: a "." follows a message whose last character comes after "." in Unicode
+// (a letter, a digit, ":" or "?"), not one that ends in ".", "!", ")", "," or a blank.
+inline QString withFullStop(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}

@@ -1,0 +1,38 @@
+// What a conversion dropped or changed, kind by kind, with a count and the first station
+// concerned. No peer tool tells its user this; ours does.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct Notice {
+    enum class Kind {
+        MissingAddress, // a station without an address left out of a favourites file
+        LineBreaks,     // line breaks in a title or address written as blanks
+        Unencodable,    // characters the code page cannot hold written as "?"
+        WrittenAsUtf16, // the favourites file written as UTF-16LE to keep such characters
+        ReaderLimit,    // stations after the reader's last section left unread
+        CountCapped,    // a PLS count beyond its entries not filled with empty stations
+    };
+    Kind kind = Kind::MissingAddress;
+    QString file;              // the file the notice is about (its name)
+    qsizetype count = 0;       // stations concerned
+    qsizetype firstNumber = 0; // 1-based number of the first station concerned
+    QString firstTitle;
+    qint64 value = 0; // CountCapped: the count the file declared
+};
+
+class Report {
+public:
+    // Counts one more station of this kind; the first one counted is the one named.
+    void count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title);
+    void add(Notice notice) { m_notices.append(std::move(notice)); }
+    const QList<Notice>& notices() const { return m_notices; }
+    bool isEmpty() const { return m_notices.isEmpty(); }
+
+private:
+    QList<Notice> m_notices;
+};
+
+// One line of English for the user.
+QString describe(const Notice& notice);

@@ -1,0 +1,29 @@
+// The semicolon station list of Kavelo 0.1 to 0.3: one "title;address" line per station.
+//
+// Fields are split at semicolons; a field that begins with a double quote runs to the next quote
+// not doubled, "" standing for one quote; non-spacing marks right after a semicolon belong to no
+// field; a NUL ends its line. Every line must give two fields; fields from the third on are
+// ignored. There is no writer for this format.
+#pragma once
+
+#include "core/Report.h"
+#include "core/Stations.h"
+
+#include <QString>
+
+// The message box text for a line with fewer than two fields.
+extern const QString kRadioTxtFormatMessage;
+
+// The first two fields of a line, and how many fields it has (counted up to 2).
+struct RadioTxtFields {
+    int count = 0;
+    QString first, second;
+};
+RadioTxtFields splitRadioTxtLine(QStringView line);
+
+// Throws ConversionError(kRadioTxtFormatMessage, MessageBox) at the first line with fewer than
+// two fields.
+Stations parseRadioTxt(QStringView text);
+
+// Reads and decodes the file; its open and decoding failures are ConversionErrors too.
+Stations ReadRadioTxt(const QString& path, Report& report);

@@ -1,0 +1,53 @@
+// Files at the edge: reading a whole file, the existence test, and atomic replacement.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// "Datei %1 kann nicht geöffnet werden. %2": the path and the system's text for the cause.
+QString openFailureMessage(const QString& path, int osError);
+
+// The whole file. Throws ConversionError(openFailureMessage) when it cannot be opened or read;
+// anything but a regular file (a FIFO, a device) counts as unreadable, so no read can hang.
+QByteArray readFile(const QString& path);
+
+// Reads the file when it can, for the profile layer, whose missing files are simply empty.
+enum class ReadStatus { Ok, Missing, Unreadable };
+ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit);
+
+// The existence test of the Convert operation. On POSIX a path counts when it names something
+// that exists and is not a directory; a symbolic link counts only when the file it leads to
+// exists, is not a directory and can be opened for reading. On Windows its own rules.
+bool namesExistingFile(const QString& path);
+
+// The error code of the platform's file functions. On Windows its own; elsewhere errno mapped to
+// the Windows codes a Windows user would see (ENOENT gives 2, EACCES 5, ENOSPC 101, ...), any
+// other errno value standing as itself.
+int platformErrorCode(int osError);
+
+// The platform's message for an input/output error code.
+QString ioErrorMessage(int code);
+
+// Writes a file beside its target and renames it over the target only when every byte has been
+// written, flushed and closed. A failure leaves the target as it was and removes the temporary.
+class AtomicFile {
+public:
+    explicit AtomicFile(QString path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open();
+    bool write(QByteArrayView bytes);
+    bool commit();
+    // The OS error code of the first failure (errno here, GetLastError on Windows).
+    int error() const { return m_error; }
+
+private:
+    void discard();
+    QString m_path;
+    QString m_tempPath;
+    qintptr m_handle = -1;
+    int m_error = 0;
+};

@@ -1,0 +1,770 @@
+#include "platform/ProfileFile.h"
+
+#include "core/ConversionError.h"
+#include "platform/FileIo.h"
+
+#include <QDir>
+
+#include <cstring>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint32 kKeyIndexThreshold = 32; // sections longer than this get a hash index of keys
+constexpr qsizetype kChunk = 1 << 20;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+QByteArrayView trimmed(QByteArrayView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+// A NUL ends the name or value it stands in, and with it the line.
+QByteArrayView cutAtNul(QByteArrayView s)
+{
+    const void* nul = std::memchr(s.data(), 0, size_t(s.size()));
+    return nul ? s.first(static_cast<const char*>(nul) - s.data()) : s;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldAscii(a[i]) != foldAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+quint32 hashName(QByteArrayView s)
+{
+    quint32 h = 2166136261u;
+    for (const char c : s)
+        h = (h ^ static_cast<unsigned char>(foldAscii(c))) * 16777619u;
+    return h;
+}
+
+// The name of a "[name]" line, or false when the line is no section header.
+bool headerName(QByteArrayView line, QByteArrayView* name)
+{
+    line = cutAtNul(line);
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] != '[')
+        return false;
+    const qsizetype close = line.lastIndexOf(']');
+    if (close <= i)
+        return false;
+    *name = trimmed(line.sliced(i + 1, close - i - 1));
+    return true;
+}
+
+// Key and value of a "key=value" line; comment lines and lines without "=" are no entries.
+bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value)
+{
+    line = cutAtNul(line);
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i < line.size() && line[i] == ';')
+        return false;
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return false;
+    *key = trimmed(line.first(eq));
+    if (value)
+        *value = trimmed(line.sliced(eq + 1));
+    return true;
+}
+
+QByteArrayView unquoted(QByteArrayView value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+QStringView trimmed(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; };
+    while (b < e && blank(s[b]))
+        ++b;
+    while (e > b && blank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+QStringView cutAtNul(QStringView s)
+{
+    const qsizetype nul = s.indexOf(QChar(0));
+    return nul >= 0 ? s.first(nul) : s;
+}
+
+// How the profile functions see a name they are given: up to a NUL, trimmed.
+QByteArray nameBytes(QStringView name)
+{
+    QByteArray bytes;
+    appendWtf8(bytes, trimmed(cutAtNul(name)));
+    return bytes;
+}
+
+// Each CR LF, CR or LF written as one blank, so that no value can add lines to the file.
+QString flattened(QStringView value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\r' || value[i] == u'\n') {
+            if (value[i] == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
+                ++i;
+            out.append(u' ');
+        } else {
+            out.append(value[i]);
+        }
+    }
+    return out;
+}
+
+QList<QStringView> splitLines(QStringView text)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            lines.append(text.sliced(start, i - start));
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    lines.append(text.sliced(start));
+    return lines;
+}
+
+} // namespace
+
+// Open addressing over ids (section or line numbers); the caller hashes and compares names, so
+// the table holds four bytes an entry.
+class ProfileFile::NameIndex {
+public:
+    template <typename Equal> qint32 find(quint32 hash, Equal&& equal) const
+    {
+        if (m_slots.isEmpty())
+            return -1;
+        const qsizetype mask = m_slots.size() - 1;
+        for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
+            const qint32 id = m_slots[i];
+            if (id < 0)
+                return -1;
+            if (equal(id))
+                return id;
+        }
+    }
+    // Replaces the id stored for the same name, or adds it.
+    template <typename Equal, typename HashOf>
+    void put(quint32 hash, qint32 id, Equal&& equal, HashOf&& hashOf)
+    {
+        if ((m_used + 1) * 4 > m_slots.size() * 3)
+            grow(hashOf);
+        const qsizetype mask = m_slots.size() - 1;
+        for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
+            qint32& slot = m_slots[i];
+            if (slot < 0) {
+                slot = id;
+                ++m_used;
+                return;
+            }
+            if (equal(slot)) {
+                slot = id;
+                return;
+            }
+        }
+    }
+
+private:
+    template <typename HashOf> void grow(HashOf&& hashOf)
+    {
+        QList<qint32> old = std::move(m_slots);
+        m_slots = QList<qint32>(qMax<qsizetype>(16, old.size() * 2), -1);
+        const qsizetype mask = m_slots.size() - 1;
+        for (const qint32 id : old) {
+            if (id < 0)
+                continue;
+            qsizetype i = hashOf(id) & mask;
+            while (m_slots[i] >= 0)
+                i = (i + 1) & mask;
+            m_slots[i] = id;
+        }
+    }
+
+    QList<qint32> m_slots;
+    qsizetype m_used = 0;
+};
+
+ProfileFile::ProfileFile() : m_sectionIndex(std::make_unique<NameIndex>()) {}
+ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
+ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
+ProfileFile::~ProfileFile() = default;
+
+QString ProfileFile::writeFailureMessage(const QString& path)
+{
+    return u"In %1 kann nicht geschrieben werden"_s.arg(QDir::toNativeSeparators(path));
+}
+
+QString ProfileFile::storedValue(QStringView value)
+{
+    const QString flat = flattened(trimmed(cutAtNul(value)));
+    QStringView v = trimmed(flat);
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.toString();
+}
+
+ProfileFile ProfileFile::fromBytes(const QByteArray& bytes)
+{
+    ProfileFile file;
+    file.parse(bytes);
+    return file;
+}
+
+ProfileFile ProfileFile::open(const QString& path)
+{
+    QByteArray bytes;
+    if (tryReadFile(path, &bytes, kMaxFileSize) != ReadStatus::Ok)
+        bytes.clear();
+    ProfileFile file = fromBytes(bytes);
+    file.m_path = path;
+    return file;
+}
+
+ProfileFile ProfileFile::openForUpdate(const QString& path)
+{
+    QByteArray bytes;
+    if (tryReadFile(path, &bytes, kMaxFileSize) == ReadStatus::Unreadable)
+        throw ConversionError(writeFailureMessage(path));
+    ProfileFile file = fromBytes(bytes);
+    file.m_path = path;
+    return file;
+}
+
+void ProfileFile::parse(const QByteArray& bytes)
+{
+    m_encoding = detectEncoding(bytes);
+    qsizetype start = 0;
+    switch (m_encoding) {
+    case TextEncoding::Ansi:
+        m_text = ansiToWtf8(bytes);
+        break;
+    case TextEncoding::Utf8:
+        m_text = bytes;
+        break;
+    case TextEncoding::Utf8Bom:
+        if (isValidUtf8(QByteArrayView(bytes).sliced(3))) {
+            m_text = bytes;
+            start = 3;
+        } else {
+            appendWtf8(m_text, QString::fromUtf8(QByteArrayView(bytes).sliced(3)));
+        }
+        break;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        appendWtf8(m_text, decodeUtf16(QByteArrayView(bytes).sliced(2),
+                                       m_encoding == TextEncoding::Utf16Be));
+        break;
+    }
+
+    m_sections.append(Section{-1});
+    auto sameAs = [this](QByteArrayView name) {
+        return [this, name](qint32 id) { return sameName(sectionName(id), name); };
+    };
+    auto hashOf = [this](qint32 id) { return hashName(sectionName(id)); };
+    m_sectionIndex->put(hashName({}), 0, sameAs({}), hashOf);
+
+    const char* text = m_text.constData();
+    const qsizetype size = m_text.size();
+    qsizetype pos = start;
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const auto line = qint32(m_lines.size());
+        m_lines.append({pos, qint32(end - pos), -1});
+        QByteArrayView name;
+        if (headerName(QByteArrayView(text + pos, end - pos), &name)) {
+            const auto section = qint32(m_sections.size());
+            m_sections.append(Section{line});
+            // The first section of a name counts; later ones are kept but never found.
+            if (indexedSection(name) < 0)
+                m_sectionIndex->put(hashName(name), section, sameAs(name), hashOf);
+        } else {
+            Section& s = m_sections.last();
+            if (s.last >= 0)
+                m_lines[s.last].next = line;
+            else
+                s.first = line;
+            s.last = line;
+            ++s.count;
+        }
+        pos = end;
+        if (pos < size && text[pos] == '\r')
+            ++pos;
+        if (pos < size && text[pos] == '\n' && (pos == end || text[pos - 1] == '\r'))
+            ++pos;
+    }
+    m_lastSection = -1;
+}
+
+QByteArrayView ProfileFile::lineText(qint32 line) const
+{
+    const Line& l = m_lines[line];
+    return QByteArrayView(m_text.constData() + l.begin, l.size);
+}
+
+QByteArrayView ProfileFile::sectionName(qint32 section) const
+{
+    const qint32 header = m_sections[section].header;
+    QByteArrayView name;
+    if (header >= 0)
+        headerName(lineText(header), &name);
+    return name;
+}
+
+QByteArrayView ProfileFile::lineKey(qint32 line) const
+{
+    QByteArrayView key;
+    entry(lineText(line), &key, nullptr);
+    return key;
+}
+
+qint32 ProfileFile::indexedSection(QByteArrayView name) const
+{
+    return m_sectionIndex->find(hashName(name),
+                                [&](qint32 id) { return sameName(sectionName(id), name); });
+}
+
+qint32 ProfileFile::findSection(QByteArrayView name) const
+{
+    if (m_lastSection >= 0 && m_lastName == name)
+        return m_lastSection;
+    const qint32 id = indexedSection(name);
+    if (id < 0 || m_sections[id].removed)
+        return -1;
+    m_lastName = name.toByteArray();
+    m_lastSection = id;
+    return id;
+}
+
+void ProfileFile::buildKeyIndex(qint32 section) const
+{
+    const Section& s = m_sections[section];
+    s.keyIndex = qint32(m_keyIndexes.size());
+    NameIndex& index = m_keyIndexes.emplace_back();
+    auto hashOf = [this](qint32 id) { return hashName(lineKey(id)); };
+    for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
+        QByteArrayView key;
+        if (!entry(lineText(line), &key, nullptr))
+            continue;
+        auto same = [&](qint32 id) { return sameName(lineKey(id), key); };
+        if (index.find(hashName(key), same) < 0)
+            index.put(hashName(key), line, same, hashOf);
+    }
+}
+
+qint32 ProfileFile::findKey(qint32 section, QByteArrayView key) const
+{
+    const Section& s = m_sections[section];
+    if (s.keyIndex < 0 && s.count > kKeyIndexThreshold)
+        buildKeyIndex(section);
+    if (s.keyIndex >= 0) {
+        return m_keyIndexes[size_t(s.keyIndex)].find(
+            hashName(key), [&](qint32 id) { return sameName(lineKey(id), key); });
+    }
+    for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
+        QByteArrayView k;
+        if (entry(lineText(line), &k, nullptr) && sameName(k, key))
+            return line;
+    }
+    return -1;
+}
+
+QString ProfileFile::read(QStringView section, QStringView key, const QString& defaultValue) const
+{
+    const qint32 s = findSection(nameBytes(section));
+    if (s < 0)
+        return defaultValue;
+    const qint32 line = findKey(s, nameBytes(key));
+    if (line < 0)
+        return defaultValue;
+    QByteArrayView k, value;
+    entry(lineText(line), &k, &value);
+    return fromWtf8(unquoted(value));
+}
+
+int ProfileFile::readInt(QStringView section, QStringView key, int defaultValue) const
+{
+    return parseProfileInt(read(section, key), defaultValue);
+}
+
+void ProfileFile::forEachKey(QStringView section,
+                             const std::function<void(const QString&)>& visit) const
+{
+    const qint32 s = findSection(nameBytes(section));
+    if (s < 0)
+        return;
+    for (qint32 line = m_sections[s].first; line >= 0; line = m_lines[line].next) {
+        QByteArrayView key;
+        if (entry(lineText(line), &key, nullptr))
+            visit(fromWtf8(key));
+    }
+}
+
+qint32 ProfileFile::addSection(QByteArrayView name)
+{
+    QByteArray header;
+    header.reserve(name.size() + 2);
+    header.append('[').append(name).append(']');
+    const qint64 begin = m_text.size();
+    m_text.append(header);
+    const auto line = qint32(m_lines.size());
+    const auto section = qint32(m_sections.size());
+    if (line == std::numeric_limits<qint32>::max() || header.size() > kMaxFileSize)
+        throw ConversionError(writeFailureMessage(m_path));
+    m_lines.append({begin, qint32(header.size()), -1});
+    m_sections.append(Section{line});
+    m_sectionIndex->put(
+        hashName(name), section, [&](qint32 id) { return sameName(sectionName(id), name); },
+        [this](qint32 id) { return hashName(sectionName(id)); });
+    m_lastName = name.toByteArray();
+    m_lastSection = section;
+    return section;
+}
+
+qint32 ProfileFile::addLine(qint32 section, QByteArrayView text)
+{
+    const auto line = qint32(m_lines.size());
+    if (line == std::numeric_limits<qint32>::max() || text.size() > kMaxFileSize)
+        throw ConversionError(writeFailureMessage(m_path));
+    m_lines.append({m_text.size(), qint32(text.size()), -1});
+    m_text.append(text);
+    Section& s = m_sections[section];
+    if (s.last >= 0)
+        m_lines[s.last].next = line;
+    else
+        s.first = line;
+    s.last = line;
+    ++s.count;
+    QByteArrayView key;
+    if (s.keyIndex >= 0 && entry(text, &key, nullptr)) {
+        NameIndex& index = m_keyIndexes[size_t(s.keyIndex)];
+        auto same = [&](qint32 id) { return sameName(lineKey(id), key); };
+        if (index.find(hashName(key), same) < 0)
+            index.put(hashName(key), line, same,
+                      [this](qint32 id) { return hashName(lineKey(id)); });
+    }
+    return line;
+}
+
+void ProfileFile::setLine(qint32 line, QByteArrayView text)
+{
+    if (text.size() > kMaxFileSize)
+        throw ConversionError(writeFailureMessage(m_path));
+    m_lines[line].begin = m_text.size();
+    m_lines[line].size = qint32(text.size());
+    m_text.append(text);
+}
+
+void ProfileFile::noteText(QStringView text)
+{
+    if (!m_needsUnicode && m_encoding == TextEncoding::Ansi && !ansiCanHold(text))
+        m_needsUnicode = true;
+}
+
+void ProfileFile::write(QStringView section, QStringView key, QStringView value)
+{
+    const QString flatValue = flattened(trimmed(cutAtNul(value)));
+    const QStringView v = trimmed(flatValue);
+    const QStringView k = trimmed(cutAtNul(key));
+    const QStringView sectionName = trimmed(cutAtNul(section));
+    noteText(sectionName);
+    noteText(k);
+    noteText(v);
+
+    const QByteArray name = nameBytes(sectionName);
+    qint32 s = findSection(name);
+    if (s < 0) {
+        s = addSection(name);
+        m_changed = true;
+    }
+
+    const QList<QStringView> keyLines = splitLines(k);
+    if (keyLines.size() > 1 || k.startsWith(u';')) {
+        QList<QByteArray> lines;
+        for (const QStringView line : keyLines)
+            lines.append(nameBytes(line));
+        QByteArray valueBytes;
+        appendWtf8(valueBytes, v);
+        writeLiteral(s, lines, valueBytes);
+        return;
+    }
+
+    const QByteArray keyBytes = nameBytes(k);
+    QByteArray text;
+    const qint32 line = findKey(s, keyBytes);
+    if (line >= 0) {
+        QByteArrayView oldKey, oldValue;
+        entry(lineText(line), &oldKey, &oldValue);
+        QByteArray valueBytes;
+        appendWtf8(valueBytes, v);
+        if (oldValue == valueBytes)
+            return;
+        // The key keeps its spelling in the file.
+        text.reserve(oldKey.size() + 1 + valueBytes.size());
+        text.append(oldKey).append('=').append(valueBytes);
+        setLine(line, text);
+    } else {
+        text.reserve(keyBytes.size() + 1 + v.size());
+        text.append(keyBytes).append('=');
+        appendWtf8(text, v);
+        addLine(s, text);
+    }
+    m_changed = true;
+}
+
+// A key with line breaks (the favourites file's comment entry) stands as lines of its own, the
+// last of them "line=value". When the section holds those lines already, only the value is
+// brought up to date, so the entry stays once in the file however often it is written.
+void ProfileFile::writeLiteral(qint32 section, const QList<QByteArray>& lines, QByteArrayView value)
+{
+    const qsizetype k = lines.size();
+    for (qint32 line = m_sections[section].first; line >= 0; line = m_lines[line].next) {
+        qint32 at = line;
+        qsizetype matched = 0;
+        for (; matched < k - 1 && at >= 0; ++matched, at = m_lines[at].next) {
+            if (!sameName(trimmed(cutAtNul(lineText(at))), lines[matched]))
+                break;
+        }
+        if (matched < k - 1 || at < 0)
+            continue;
+        const QByteArrayView last = cutAtNul(lineText(at));
+        const qsizetype eq = last.indexOf('=');
+        if (eq < 0 || !sameName(trimmed(last.first(eq)), lines[k - 1]))
+            continue;
+        if (trimmed(last.sliced(eq + 1)) != value) {
+            QByteArray text = trimmed(last.first(eq)).toByteArray();
+            text.append('=').append(value);
+            setLine(at, text);
+            m_changed = true;
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < k - 1; ++i)
+        addLine(section, lines[i]);
+    QByteArray text = lines[k - 1];
+    text.append('=').append(value);
+    addLine(section, text);
+    m_changed = true;
+}
+
+void ProfileFile::removeSections(const std::function<bool(const QString&)>& accept)
+{
+    for (qsizetype i = 1; i < m_sections.size(); ++i) {
+        Section& s = m_sections[i];
+        if (!s.removed && accept(fromWtf8(sectionName(qint32(i))))) {
+            s.removed = true;
+            m_changed = true;
+        }
+    }
+    m_lastSection = -1;
+}
+
+TextEncoding ProfileFile::encoding() const
+{
+    return outputEncoding();
+}
+
+TextEncoding ProfileFile::outputEncoding() const
+{
+    if (m_encoding != TextEncoding::Ansi)
+        return m_encoding;
+    if (m_needsUnicode)
+        return TextEncoding::Utf16Le;
+    // Our own reader takes marked-less bytes that are valid UTF-8 for UTF-8; ANSI text that
+    // happens to look so would come back changed, so it is written as UTF-16LE instead.
+    if (isAscii(m_text))
+        return TextEncoding::Ansi;
+    bool looksUtf8 = true, nonAscii = false;
+    serialize(TextEncoding::Ansi, [&](QByteArrayView chunk) {
+        if (!looksUtf8)
+            return;
+        nonAscii = nonAscii || !isAscii(chunk);
+        // Chunks end at line ends, where no UTF-8 sequence can be cut.
+        looksUtf8 = isValidUtf8(chunk);
+    });
+    return looksUtf8 && nonAscii ? TextEncoding::Utf16Le : TextEncoding::Ansi;
+}
+
+void ProfileFile::serialize(TextEncoding encoding,
+                            const std::function<void(QByteArrayView)>& sink) const
+{
+    switch (encoding) {
+    case TextEncoding::Utf8Bom:
+        sink("\xEF\xBB\xBF");
+        break;
+    case TextEncoding::Utf16Le:
+        sink(QByteArrayView("\xFF\xFE", 2));
+        break;
+    case TextEncoding::Utf16Be:
+        sink(QByteArrayView("\xFE\xFF", 2));
+        break;
+    case TextEncoding::Ansi:
+    case TextEncoding::Utf8:
+        break;
+    }
+    QByteArray chunk;
+    chunk.reserve(kChunk + 4096);
+    auto flush = [&] {
+        if (chunk.isEmpty())
+            return;
+        switch (encoding) {
+        case TextEncoding::Ansi:
+            sink(encodeAnsi(fromWtf8(chunk)));
+            break;
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom:
+            // UTF-8 has no unpaired surrogates: they become U+FFFD (same length).
+            for (qsizetype i = 0; i + 2 < chunk.size(); ++i) {
+                if (uchar(chunk[i]) == 0xED && uchar(chunk[i + 1]) >= 0xA0) {
+                    chunk[i] = char(0xEF);
+                    chunk[i + 1] = char(0xBF);
+                    chunk[i + 2] = char(0xBD);
+                }
+            }
+            sink(chunk);
+            break;
+        case TextEncoding::Utf16Le:
+        case TextEncoding::Utf16Be: {
+            const QString text = fromWtf8(chunk);
+            QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+            const bool big = encoding == TextEncoding::Utf16Be;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char16_t c = text[i].unicode();
+                bytes[2 * i + (big ? 1 : 0)] = char(c & 0xFF);
+                bytes[2 * i + (big ? 0 : 1)] = char(c >> 8);
+            }
+            sink(bytes);
+            break;
+        }
+        }
+        chunk.resize(0);
+    };
+    auto put = [&](qint32 line) {
+        chunk.append(lineText(line)).append("\r\n");
+        if (chunk.size() >= kChunk)
+            flush();
+    };
+    for (const Section& s : m_sections) {
+        if (s.removed)
+            continue;
+        if (s.header >= 0)
+            put(s.header);
+        for (qint32 line = s.first; line >= 0; line = m_lines[line].next)
+            put(line);
+    }
+    flush();
+}
+
+QByteArray ProfileFile::toBytes() const
+{
+    QByteArray bytes;
+    serialize(outputEncoding(), [&](QByteArrayView chunk) { bytes.append(chunk); });
+    return bytes;
+}
+
+void ProfileFile::release()
+{
+    if (!m_changed)
+        return;
+    const TextEncoding encoding = outputEncoding();
+    AtomicFile file(m_path);
+    bool ok = file.open();
+    if (ok) {
+        serialize(encoding, [&](QByteArrayView chunk) { ok = ok && file.write(chunk); });
+        ok = ok && file.commit();
+    }
+    if (!ok)
+        throw ConversionError(writeFailureMessage(m_path));
+    m_encoding = encoding;
+    m_needsUnicode = false;
+    m_changed = false;
+}
+
+int parseProfileInt(QStringView text, int defaultValue)
+{
+    QString s = text.toString();
+    if (s.size() > 2 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X'))
+        s.replace(0, 2, u"$"_s);
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size())
+        return defaultValue;
+    quint64 value = 0;
+    int significant = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return defaultValue;
+        if (value == 0 && digit == 0)
+            continue; // leading zeros do not count
+        if (++significant > (base == 16 ? 8 : 10))
+            return defaultValue;
+        value = value * quint64(base) + quint64(digit);
+    }
+    if (base == 16) {
+        const auto pattern = qint32(quint32(value));
+        return negative ? qint32(0u - quint32(pattern)) : pattern;
+    }
+    if (negative)
+        return value <= 2147483648ULL ? int(-qint64(value)) : defaultValue;
+    return value <= 2147483647ULL ? int(value) : defaultValue;
+}

@@ -1,0 +1,57 @@
+// Text at the file edges: the byte-order marks, the ANSI code page and UTF-8.
+//
+// Files without a mark are read as UTF-8 when their bytes are valid UTF-8 and hold at least one
+// non-ASCII character; otherwise in the ANSI code page (Windows-1252 where the platform has
+// none), which accepts every byte.
+//
+// Inside the profile layer and the station list, text is kept as WTF-8: UTF-8 that also carries
+// unpaired surrogates, so that any QString comes back exactly, at about one byte per character.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+enum class TextEncoding {
+    Ansi,    // no mark, the ANSI code page
+    Utf8,    // no mark, detected by its bytes
+    Utf8Bom, // EF BB BF
+    Utf16Le, // FF FE
+    Utf16Be, // FE FF
+};
+
+// The platform's text for a file that its mark says is Unicode but whose bytes are not.
+extern const QString kDecodingFailureMessage;
+
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Ansi;
+};
+
+// The encoding that the first bytes (and, without a mark, all bytes) of a file select.
+TextEncoding detectEncoding(QByteArrayView bytes);
+qsizetype byteOrderMarkSize(TextEncoding encoding);
+
+// Decodes a whole file. Throws ConversionError(kDecodingFailureMessage) when a UTF-8 mark is
+// followed by invalid UTF-8 or a UTF-16 mark by a single byte; a last odd UTF-16 byte is dropped.
+DecodedText decodeText(QByteArrayView bytes);
+
+// Two bytes per code unit; a last odd byte is dropped.
+QString decodeUtf16(QByteArrayView bytes, bool bigEndian);
+
+bool isAscii(QByteArrayView bytes);
+bool isValidUtf8(QByteArrayView bytes);
+
+// The ANSI code page: Windows-1252 here, the system's own on Windows.
+QString ansiCodePageName();
+QString decodeAnsi(QByteArrayView bytes);
+// Characters the code page cannot hold become "?", one per character; *lossy tells whether any did.
+QByteArray encodeAnsi(QStringView text, bool* lossy = nullptr);
+bool ansiCanHold(QStringView text);
+
+// WTF-8, our compact in-memory form.
+void appendWtf8(QByteArray& out, QStringView text);
+QString fromWtf8(QByteArrayView bytes);
+// Converts ANSI bytes to WTF-8, sharing the input when it is plain ASCII.
+QByteArray ansiToWtf8(const QByteArray& bytes);

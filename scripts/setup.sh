@@ -1,0 +1,39 @@
+# Shared by run.sh and test.sh: install what is missing, then build.
+# Everything here reports on stderr, so that tunerix's standard output stays its own.
+
+TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev sqlite3 fonts-dejavu-core)
+
+tunerix_missing_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    echo "${missing[@]}"
+}
+
+tunerix_install() {
+    local missing
+    missing=$(tunerix_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages: $missing (run as root, or: sudo apt-get install $missing)" >&2
+        return 1
+    fi
+    echo "Installing: $missing" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    # shellcheck disable=SC2086
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing; } >&2
+}
+
+# tunerix_build DIR [cmake options...]
+tunerix_build() {
+    local dir=$1
+    shift
+    local log="$dir/build.log"
+    mkdir -p "$dir"
+    if ! { cmake -S "$TUNERIX_ROOT" -B "$dir" "$@" && cmake --build "$dir" -j"$(nproc)"; } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "Build failed (log: $log)" >&2
+        return 1
+    fi
+}

@@ -1,0 +1,271 @@
+#include "TestSupport.h"
+
+#include "core/Conversion.h"
+#include "core/ConversionError.h"
+#include "core/Formats.h"
+#include "platform/FileIo.h"
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingUser : public ConversionUser {
+public:
+    void showMessage(const QString& text) override { messages.append(text); }
+    QStringList messages;
+};
+
+const QByteArray kRadioTxt = "One;http://one\r\nTwo;http://two\r\n";
+
+} // namespace
+
+class TestConversion : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void existenceTest_data();
+    void existenceTest();
+    void tables();
+    void convertsEachSourceToEachTarget_data();
+    void convertsEachSourceToEachTarget();
+    void noSourceFileDoesNothing();
+    void otherKindsRunNothingButComplete();
+    void emptySourceStillWritesTarget();
+    void formatMessageEndsConversionOnly();
+    void failingReaderShowsNoCompletion();
+    void failingWriterKeepsTarget();
+    void sameFileAsSourceAndTarget();
+    void fifoIsRefusedNotWaitedFor();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_outDir;
+    QString m_out;
+};
+
+void TestConversion::init()
+{
+    // Every test and every row gets a target directory of its own.
+    m_outDir = std::make_unique<QTemporaryDir>();
+    m_out = m_outDir->path();
+}
+
+void TestConversion::existenceTest_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("empty path") << QString() << false;
+    QTest::newRow("file") << u"file"_s << true;
+    QTest::newRow("missing") << u"missing"_s << false;
+    QTest::newRow("missing folder") << u"nofolder/file"_s << false;
+    QTest::newRow("directory") << u"dir"_s << false;
+    QTest::newRow("link to file") << u"link-file"_s << true;
+    QTest::newRow("link to directory") << u"link-dir"_s << false;
+    QTest::newRow("dangling link") << u"link-missing"_s << false;
+    QTest::newRow("nul in the name") << u"file"_s + QChar(0) + u"x"_s << false;
+}
+
+void TestConversion::existenceTest()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"file"_s), "x");
+    QDir(dir.path()).mkdir(u"dir"_s);
+    QFile::link(dir.filePath(u"file"_s), dir.filePath(u"link-file"_s));
+    QFile::link(dir.filePath(u"dir"_s), dir.filePath(u"link-dir"_s));
+    QFile::link(dir.filePath(u"missing"_s), dir.filePath(u"link-missing"_s));
+    QCOMPARE(namesExistingFile(name.isEmpty() ? name : dir.filePath(name)), exists);
+}
+
+void TestConversion::tables()
+{
+    QStringList sources, targets;
+    for (const SourceFormat& f : sourceFormats())
+        sources.append(u"%1 %2"_s.arg(f.kind).arg(f.entry));
+    for (const TargetFormat& f : targetFormats())
+        targets.append(u"%1 %2 %3 %4"_s.arg(f.kind).arg(f.entry, f.fileName).arg(f.mpc));
+    QCOMPARE(sources, (QStringList{u"0 Simple Kavelo 0.1 - 0.3"_s, u"1 Playlist winamp etc (pls)"_s,
+                                   u"2 MPC-BE Favorites list"_s, u"3 Simple Kavelo 0.4"_s,
+                                   u"4 Foobar2000 sqlite"_s}));
+    QCOMPARE(targets, (QStringList{u"0 Simple Kavelo 0.4 - favorites.cfg 0"_s,
+                                   u"1 MPC-BE favorites.mpc_lst 1"_s,
+                                   u"2 Playlist winamp etc... (pls) radio.pls 0"_s}));
+    QVERIFY(!sourceFormat(-1) && !sourceFormat(5) && !targetFormat(3));
+}
+
+void TestConversion::convertsEachSourceToEachTarget_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("mpc");
+
+    const QByteArray favorites =
+        "[001]\r\nPath=http://one\r\nTitle=One\r\n[002]\r\nPath=http://two\r\nTitle=Two\r\n";
+    const struct {
+        int kind;
+        QByteArray bytes;
+    } sources[] = {{0, kRadioTxt}, {2, favorites}, {3, favorites}};
+    for (const auto& s : sources) {
+        for (const TargetFormat& t : targetFormats()) {
+            if (!t.write)
+                continue;
+            QTest::addRow("%d to %d", s.kind, t.kind)
+                << s.kind << s.bytes << t.kind << t.fileName << t.mpc;
+        }
+    }
+}
+
+void TestConversion::convertsEachSourceToEachTarget()
+{
+    QFETCH(int, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, target);
+    QFETCH(QString, written);
+    QFETCH(bool, mpc);
+    const QString input = m_dir.filePath(u"source%1%2"_s.arg(source).arg(target));
+    writeBytes(input, bytes);
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    QCOMPARE(conversion.convert(source, target), Conversion::Outcome::Completed);
+    QCOMPARE(user.messages, QStringList{u"I have finished, please check the new tunerix"_s});
+    QCOMPARE(conversion.stations().urlList(), (QStringList{u"http://one"_s, u"http://two"_s}));
+    QCOMPARE(conversion.mpc(), mpc);
+    QCOMPARE(entries(m_out), QStringList{written});
+    QCOMPARE(conversion.writtenPath(), m_out + u'/' + written);
+    QCOMPARE(readBytes(input), bytes);
+}
+
+void TestConversion::noSourceFileDoesNothing()
+{
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(m_dir.filePath(u"radio.txt"_s));
+    writeBytes(conversion.tunerixe(), kRadioTxt);
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
+    const QByteArray target = readBytes(m_out + u"/favorites.cfg"_s);
+
+    for (const QString& path : {QString(), m_dir.filePath(u"gone"_s), m_dir.path()}) {
+        conversion.setTunerixe(path);
+        QCOMPARE(conversion.convert(0, 1), Conversion::Outcome::NoSourceFile);
+    }
+    QCOMPARE(user.messages.size(), 1);
+    QCOMPARE(conversion.stations().size(), 2);
+    QVERIFY(!conversion.mpc());
+    QCOMPARE(entries(m_out), QStringList{u"favorites.cfg"_s});
+    QCOMPARE(readBytes(m_out + u"/favorites.cfg"_s), target);
+}
+
+void TestConversion::otherKindsRunNothingButComplete()
+{
+    const QString input = m_dir.filePath(u"other.txt"_s);
+    writeBytes(input, kRadioTxt);
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    QCOMPARE(conversion.convert(7, -1), Conversion::Outcome::Completed);
+    QCOMPARE(user.messages.size(), 1);
+    QVERIFY(conversion.stations().isEmpty());
+    QCOMPARE(conversion.convert(0, 9), Conversion::Outcome::Completed);
+    QCOMPARE(conversion.stations().size(), 2);
+    QVERIFY(entries(m_out).isEmpty());
+}
+
+void TestConversion::emptySourceStillWritesTarget()
+{
+    const QString input = m_dir.filePath(u"empty.txt"_s);
+    writeBytes(input, {});
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
+    QCOMPARE(user.messages.size(), 1);
+    QVERIFY(readBytes(m_out + u"/favorites.cfg"_s).startsWith("[Comment]\r\n"));
+}
+
+void TestConversion::formatMessageEndsConversionOnly()
+{
+    const QString input = m_dir.filePath(u"playlist.pls"_s);
+    writeBytes(input, "[playlist]\r\nnumberofentries=1\r\nfile1=http://x\r\n");
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Rejected);
+    QCOMPARE(user.messages,
+             QStringList{u"Error, check your radio.txt and the format:\r\nRadioname;URL"_s});
+    QVERIFY(entries(m_out).isEmpty());
+    // The program goes on: the next conversion works.
+    writeBytes(input, kRadioTxt);
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
+}
+
+void TestConversion::failingReaderShowsNoCompletion()
+{
+    const QString input = m_dir.filePath(u"bad.txt"_s);
+    writeBytes(input, "\xEF\xBB\xBF\xFF");
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, conversion.convert(0, 0));
+    QVERIFY(user.messages.isEmpty());
+    QVERIFY(entries(m_out).isEmpty());
+}
+
+void TestConversion::failingWriterKeepsTarget()
+{
+    const QString input = m_dir.filePath(u"radio.txt"_s);
+    writeBytes(input, kRadioTxt);
+    RecordingUser user;
+    Conversion conversion(user, m_dir.filePath(u"no/such/dir"_s));
+    conversion.setTunerixe(input);
+    try {
+        conversion.convert(0, 1);
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(
+                                      m_dir.filePath(u"no/such/dir/favorites.mpc_lst"_s)));
+    }
+    QVERIFY(user.messages.isEmpty());
+}
+
+void TestConversion::sameFileAsSourceAndTarget()
+{
+    const QString path = m_out + u"/favorites.cfg"_s;
+    writeBytes(path, "[001]\r\nPath=http://one\r\nTitle=One\r\n[002]\r\nPath=http://two\r\n");
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(path);
+    QCOMPARE(conversion.convert(3, 0), Conversion::Outcome::Completed);
+    QCOMPARE(readBytes(path), QByteArray("[001]\r\nPath=http://one\r\nTitle=One\r\nAudioNum=1\r\n"
+                                         "[002]\r\nPath=http://two\r\nTitle=\r\nAudioNum=1\r\n"
+                                         "[Comment]\r\n;Quorvel Kavelo Favorites File 0.1\r\n"
+                                         ";converted with Tunerix Converter=\r\n"));
+}
+
+void TestConversion::fifoIsRefusedNotWaitedFor()
+{
+    const QString fifo = m_dir.filePath(u"fifo"_s);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(fifo);
+    try {
+        conversion.convert(0, 0);
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(),
+                 u"Datei %1 kann nicht geöffnet werden. Invalid argument"_s.arg(fifo));
+    }
+    QVERIFY(entries(m_out).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConversion)
+#include "tst_conversion.moc"

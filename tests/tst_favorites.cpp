@@ -1,0 +1,260 @@
+#include "TestSupport.h"
+
+#include "core/ConversionError.h"
+#include "formats/FavoritesList.h"
+#include "platform/ProfileFile.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kComment =
+    "[Comment]\r\n;Quorvel Kavelo Favorites File 0.1\r\n;converted with Tunerix Converter=\r\n";
+
+QByteArray station(int n, const QByteArray& path, const QByteArray& title)
+{
+    return "[" + favoritesSectionName(n).toLatin1() + "]\r\nPath=" + path + "\r\nTitle=" + title +
+           "\r\nAudioNum=1\r\n";
+}
+
+Stations read(const QByteArray& bytes, Report* report = nullptr)
+{
+    Report ignored;
+    return readFavorites(ProfileFile::fromBytes(bytes), u"favorites.cfg"_s,
+                         report ? *report : ignored);
+}
+
+} // namespace
+
+class TestFavorites : public QObject {
+    Q_OBJECT
+private slots:
+    void sectionNames_data();
+    void sectionNames();
+    void reading_data();
+    void reading();
+    void readerLimit();
+    void newFile();
+    void updateKeepsOtherContent();
+    void stationsWithoutAddressAreLeftOut();
+    void lineBreaksFlattened();
+    void unicodeTitlesKept();
+    void commentStaysOnce();
+    void roundTrip();
+    void failureLeavesTargetAsItWas();
+};
+
+void TestFavorites::sectionNames_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("1") << 1 << u"001"_s;
+    QTest::newRow("42") << 42 << u"042"_s;
+    QTest::newRow("999") << 999 << u"999"_s;
+    QTest::newRow("1000") << 1000 << u"1000"_s;
+}
+
+void TestFavorites::sectionNames()
+{
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    QCOMPARE(favoritesSectionName(number), name);
+}
+
+void TestFavorites::reading_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("urls");
+
+    QTest::newRow("two stations") << kComment + station(1, "u1", "One") + station(2, "u2", "Two")
+                                  << QStringList{u"One"_s, u"Two"_s}
+                                  << QStringList{u"u1"_s, u"u2"_s};
+    QTest::newRow("gap ends the list")
+        << station(1, "u1", "a") + station(2, "u2", "b") + station(4, "u4", "d")
+        << QStringList{u"a"_s, u"b"_s} << QStringList{u"u1"_s, u"u2"_s};
+    QTest::newRow("empty path ends the list")
+        << station(1, "", "a") + station(2, "u2", "b") << QStringList() << QStringList();
+    QTest::newRow("no title") << QByteArray("[001]\r\nPath=u1\r\n") << QStringList{QString()}
+                              << QStringList{u"u1"_s};
+    QTest::newRow("names without zeros")
+        << QByteArray("[1]\r\nPath=u1\r\n[2]\r\nPath=u2\r\n") << QStringList() << QStringList();
+    QTest::newRow("other format") << QByteArray("[playlist]\r\nFile1=x\r\n") << QStringList()
+                                  << QStringList();
+    QTest::newRow("real-world spelling") << QByteArray("[001]\npath = \"http://a\"\nTITLE=A\n")
+                                         << QStringList{u"A"_s} << QStringList{u"http://a"_s};
+    QTest::newRow("long values whole")
+        << station(1, QByteArray(3000, 'u'), QByteArray(2500, 't'))
+        << QStringList{QString(2500, u't')} << QStringList{QString(3000, u'u')};
+}
+
+void TestFavorites::reading()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, urls);
+    const Stations stations = read(file);
+    QCOMPARE(stations.titelList(), titles);
+    QCOMPARE(stations.urlList(), urls);
+}
+
+void TestFavorites::readerLimit()
+{
+    Stations many;
+    for (int i = 1; i <= 1002; ++i)
+        many.append(u"T%1"_s.arg(i), u"u%1"_s.arg(i));
+    ProfileFile file = ProfileFile::fromBytes({});
+    Report ignored;
+    writeFavorites(file, many, u"favorites.cfg"_s, ignored);
+    const QByteArray bytes = file.toBytes();
+    QVERIFY(bytes.contains("[999]\r\n") && bytes.contains("[1000]\r\n"));
+
+    Report report;
+    const Stations stations = read(bytes, &report);
+    QCOMPARE(stations.size(), 999);
+    QCOMPARE(stations.url(998), u"u999"_s);
+    QCOMPARE(report.notices().size(), 1);
+    const Notice& notice = report.notices().first();
+    QCOMPARE(notice.kind, Notice::Kind::ReaderLimit);
+    QCOMPARE(notice.count, 3);
+    QCOMPARE(notice.firstNumber, 1000);
+    QCOMPARE(notice.firstTitle, u"T1000"_s);
+
+    Report none;
+    read(station(1, "u", "t"), &none);
+    QVERIFY(none.isEmpty());
+}
+
+void TestFavorites::newFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"favorites.cfg"_s);
+    Report report;
+    WriteFavoritesList(Stations(), path, report);
+    QCOMPARE(readBytes(path), kComment);
+    WriteFavoritesList(Stations::fromLists({u"One"_s, u"Two"_s}, {u"u1"_s, u"u2"_s}), path, report);
+    QCOMPARE(readBytes(path), kComment + station(1, "u1", "One") + station(2, "u2", "Two"));
+    QVERIFY(report.isEmpty());
+    QCOMPARE(entries(dir.path()), QStringList{u"favorites.cfg"_s});
+}
+
+void TestFavorites::updateKeepsOtherContent()
+{
+    // Three stations into a file that held five: 004 and 005 go, everything else stays.
+    const QByteArray before = "; a comment of the user\r\n[Settings]\r\nVolume=7\r\n" +
+                              station(1, "old1", "O1") + "Extra=kept\r\n" +
+                              station(2, "old2", "O2") + station(3, "old3", "O3") +
+                              station(4, "old4", "O4") + station(5, "old5", "O5") +
+                              "[0042]\r\nPath=not a station section\r\n";
+    ProfileFile file = ProfileFile::fromBytes(before);
+    Report report;
+    writeFavorites(file,
+                   Stations::fromLists({u"N1"_s, u"N2"_s, u"N3"_s}, {u"n1"_s, u"n2"_s, u"n3"_s}),
+                   u"favorites.cfg"_s, report);
+    const QByteArray after = file.toBytes();
+    QCOMPARE(after, "; a comment of the user\r\n[Settings]\r\nVolume=7\r\n" +
+                        station(1, "n1", "N1") + "Extra=kept\r\n" + station(2, "n2", "N2") +
+                        station(3, "n3", "N3") + "[0042]\r\nPath=not a station section\r\n" +
+                        kComment);
+    QCOMPARE(read(after).urlList(), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s}));
+
+    ProfileFile emptied = ProfileFile::fromBytes(after);
+    writeFavorites(emptied, Stations(), u"favorites.cfg"_s, report);
+    QCOMPARE(read(emptied.toBytes()).size(), 0);
+    QVERIFY(emptied.toBytes().contains("[Settings]\r\nVolume=7\r\n"));
+}
+
+void TestFavorites::stationsWithoutAddressAreLeftOut()
+{
+    ProfileFile file = ProfileFile::fromBytes({});
+    Report report;
+    writeFavorites(file,
+                   Stations::fromLists({u"A"_s, u"No address"_s, u"Blank"_s, u"D"_s},
+                                       {u"ua"_s, QString(), u" \r\n"_s, u"ud"_s}),
+                   u"favorites.cfg"_s, report);
+    QCOMPARE(file.toBytes(), kComment + station(1, "ua", "A") + station(2, "ud", "D"));
+    QCOMPARE(report.notices().size(), 1);
+    const Notice& notice = report.notices().first();
+    QCOMPARE(notice.kind, Notice::Kind::MissingAddress);
+    QCOMPARE(notice.count, 2);
+    QCOMPARE(notice.firstNumber, 2);
+    QCOMPARE(notice.firstTitle, u"No address"_s);
+    QCOMPARE(
+        describe(notice),
+        u"2 stations without an address left out of favorites.cfg (first: #2 \"No address\")"_s);
+}
+
+void TestFavorites::lineBreaksFlattened()
+{
+    ProfileFile file = ProfileFile::fromBytes({});
+    Report report;
+    writeFavorites(
+        file,
+        Stations::fromLists({u"Two\r\nlines"_s, u"ok"_s}, {u"http://a\n[001]\nPath=x"_s, u"u"_s}),
+        u"favorites.cfg"_s, report);
+    QCOMPARE(file.toBytes(),
+             kComment + station(1, "http://a [001] Path=x", "Two lines") + station(2, "u", "ok"));
+    QCOMPARE(report.notices().size(), 1);
+    QCOMPARE(report.notices().first().kind, Notice::Kind::LineBreaks);
+    QCOMPARE(report.notices().first().count, 1);
+}
+
+void TestFavorites::unicodeTitlesKept()
+{
+    const Stations stations = Stations::fromLists({u"Радио Ω"_s, u"Café"_s}, {u"u1"_s, u"u2"_s});
+    ProfileFile file = ProfileFile::fromBytes({});
+    Report report;
+    writeFavorites(file, stations, u"favorites.cfg"_s, report);
+    const QByteArray bytes = file.toBytes();
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    QCOMPARE(read(bytes), stations);
+    QCOMPARE(report.notices().size(), 1);
+    QCOMPARE(report.notices().first().kind, Notice::Kind::WrittenAsUtf16);
+    QCOMPARE(report.notices().first().firstNumber, 1);
+
+    ProfileFile ansi = ProfileFile::fromBytes({});
+    Report none;
+    writeFavorites(ansi, Stations::fromLists({u"Café"_s}, {u"u"_s}), u"favorites.cfg"_s, none);
+    QCOMPARE(ansi.toBytes(), kComment + station(1, "u", "Caf\xE9"));
+    QVERIFY(none.isEmpty());
+}
+
+void TestFavorites::commentStaysOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"favorites.mpc_lst"_s);
+    const Stations stations = Stations::fromLists({u"A"_s}, {u"u"_s});
+    Report report;
+    for (int i = 0; i < 3; ++i)
+        WriteFavoritesList(stations, path, report);
+    QCOMPARE(readBytes(path), kComment + station(1, "u", "A"));
+}
+
+void TestFavorites::roundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"favorites.cfg"_s);
+    const Stations stations = Stations::fromLists(
+        {u"Ö1"_s, QString(), u"semi;colon = equals"_s, u"[not a section]"_s},
+        {u"http://a/?x=1&y=2"_s, u"http://b"_s, u"http://c;d"_s, u"http://e"_s});
+    Report report;
+    WriteFavoritesList(stations, path, report);
+    QCOMPARE(ReadFavoritesList(path, report), stations);
+}
+
+void TestFavorites::failureLeavesTargetAsItWas()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sub/favorites.cfg"_s);
+    Report report;
+    try {
+        WriteFavoritesList(Stations::fromLists({u"A"_s}, {u"u"_s}), path, report);
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(path));
+    }
+    QVERIFY(entries(dir.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFavorites)
+#include "tst_favorites.moc"

@@ -1,0 +1,363 @@
+#include "TestSupport.h"
+
+#include "core/ConversionError.h"
+#include "platform/ProfileFile.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+Q_DECLARE_METATYPE(TextEncoding)
+
+class TestProfileFile : public QObject {
+    Q_OBJECT
+private slots:
+    void lookup_data();
+    void lookup();
+    void encodings_data();
+    void encodings();
+    void largeSectionsFindEveryKey();
+    void unreadableFileIsEmpty();
+    void integer_data();
+    void integer();
+
+    void newFileLayout();
+    void overwriteKeepsPlaceAndSpelling();
+    void unchangedFileIsNotRewritten();
+    void valuesAreTrimmedAndFlattened();
+    void literalKeyStandsOnce();
+    void removeSections();
+    void keepsExistingEncoding_data();
+    void keepsExistingEncoding();
+    void unicodeFallback_data();
+    void unicodeFallback();
+    void writeFailureLeavesFileAsItWas_data();
+    void writeFailureLeavesFileAsItWas();
+    void unreadableFileIsNotUpdated();
+};
+
+void TestProfileFile::lookup_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // "<default>" when absent
+
+    QTest::newRow("plain") << QByteArray("[s]\r\nk=v\r\n") << u"s"_s << u"k"_s << u"v"_s;
+    QTest::newRow("ascii case ignored")
+        << QByteArray("[PlayList]\nFile1=x\n") << u"playlist"_s << u"file1"_s << u"x"_s;
+    QTest::newRow("non-ascii case counts")
+        << QByteArray("[\xC3\x84]\nk=v\n") << u"ä"_s << u"k"_s << u"<default>"_s;
+    QTest::newRow("blanks trimmed")
+        << QByteArray(" [ s ] \n \t k \v= \f v v \t\n") << u" s"_s << u"k "_s << u"v v"_s;
+    QTest::newRow("no-break space not trimmed")
+        << QByteArray("[s]\nk=\xC2\xA0v\n") << u"s"_s << u"k"_s << u"\u00A0v"_s;
+    QTest::newRow("header to last bracket")
+        << QByteArray("[x]y]\nk=v\n") << u"x]y"_s << u"k"_s << u"v"_s;
+    QTest::newRow("junk after header")
+        << QByteArray("[s3] junk\nk=v\n") << u"s3"_s << u"k"_s << u"v"_s;
+    QTest::newRow("unclosed header is a line")
+        << QByteArray("[s]\n[s4\nk=v\n") << u"s"_s << u"k"_s << u"v"_s;
+    QTest::newRow("quotes dropped") << QByteArray("[s]\nk=\"x\"\n") << u"s"_s << u"k"_s << u"x"_s;
+    QTest::newRow("one pair only")
+        << QByteArray("[s]\nk=\"\"x\"\"\n") << u"s"_s << u"k"_s << u"\"x\""_s;
+    QTest::newRow("single quotes") << QByteArray("[s]\nk='x'\n") << u"s"_s << u"k"_s << u"x"_s;
+    QTest::newRow("mixed quotes stay")
+        << QByteArray("[s]\nk='x\"\n") << u"s"_s << u"k"_s << u"'x\""_s;
+    QTest::newRow("half quoted stays")
+        << QByteArray("[s]\nk=\"a\" b\n") << u"s"_s << u"k"_s << u"\"a\" b"_s;
+    QTest::newRow("comment line") << QByteArray("[s]\n;k=v\n") << u"s"_s << u";k"_s
+                                  << u"<default>"_s;
+    QTest::newRow("hash is no comment") << QByteArray("[s]\n#k=v\n") << u"s"_s << u"#k"_s << u"v"_s;
+    QTest::newRow("no comment at line end")
+        << QByteArray("[s]\nk=v ; x\n") << u"s"_s << u"k"_s << u"v ; x"_s;
+    QTest::newRow("line without =") << QByteArray("[s]\nk\nk=v\n") << u"s"_s << u"k"_s << u"v"_s;
+    QTest::newRow("empty value") << QByteArray("[s]\nk=   \n") << u"s"_s << u"k"_s << QString();
+    QTest::newRow("missing key") << QByteArray("[s]\nk=v\n") << u"s"_s << u"x"_s << u"<default>"_s;
+    QTest::newRow("missing section")
+        << QByteArray("[s]\nk=v\n") << u"t"_s << u"k"_s << u"<default>"_s;
+    QTest::newRow("first section counts")
+        << QByteArray("[s]\nk=1\n[s]\nk=2\nj=3\n") << u"s"_s << u"j"_s << u"<default>"_s;
+    QTest::newRow("first key counts")
+        << QByteArray("[s]\nk=1\nK=2\n") << u"s"_s << u"k"_s << u"1"_s;
+    QTest::newRow("entries before the first header")
+        << QByteArray("k=0\n[s]\nk=1\n") << QString() << u"k"_s << u"0"_s;
+    QTest::newRow("lone CR ends a line")
+        << QByteArray("[s]\rk=v\rj=w") << u"s"_s << u"j"_s << u"w"_s;
+    QTest::newRow("nul ends the value")
+        << QByteArray("[s]\nk=a\0b\nj=c\n", 14) << u"s"_s << u"k"_s << u"a"_s;
+    QTest::newRow("line after nul reads")
+        << QByteArray("[s]\nk=a\0b\nj=c\n", 14) << u"s"_s << u"j"_s << u"c"_s;
+    QTest::newRow("nul in the key ends the line")
+        << QByteArray("[s]\nk\0x=v\n", 10) << u"s"_s << u"k"_s << u"<default>"_s;
+    QTest::newRow("long value whole") << QByteArray("[s]\nk=") + QByteArray(5000, 'x') + "\n"
+                                      << u"s"_s << u"k"_s << QString(5000, u'x');
+}
+
+void TestProfileFile::lookup()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QCOMPARE(ProfileFile::fromBytes(file).read(section, key, u"<default>"_s), value);
+}
+
+void TestProfileFile::encodings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TextEncoding>("encoding");
+    const QString text = u"[s]\r\nk=€Ä\r\n"_s;
+    QTest::newRow("utf-16le") << utf16le(text) << TextEncoding::Utf16Le;
+    QTest::newRow("utf-16be") << utf16be(text) << TextEncoding::Utf16Be;
+    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
+                                << TextEncoding::Utf8Bom;
+    QTest::newRow("utf-8 without mark") << text.toUtf8() << TextEncoding::Utf8;
+    QTest::newRow("windows-1252") << QByteArray("[s]\r\nk=\x80\xC4\r\n") << TextEncoding::Ansi;
+}
+
+void TestProfileFile::encodings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TextEncoding, encoding);
+    const ProfileFile profile = ProfileFile::fromBytes(file);
+    QCOMPARE(profile.read(u"s", u"k"), u"€Ä"_s);
+    QCOMPARE(profile.encoding(), encoding);
+}
+
+void TestProfileFile::largeSectionsFindEveryKey()
+{
+    // Past a few dozen keys a section is looked up through an index; it must agree with the scan.
+    QByteArray text = "[playlist]\r\n";
+    for (int i = 1; i <= 500; ++i)
+        text += "File" + QByteArray::number(i) + "=u" + QByteArray::number(i) + "\r\n";
+    text += "file7=later duplicate\r\n";
+    ProfileFile file = ProfileFile::fromBytes(text);
+    for (int i = 1; i <= 500; ++i)
+        QCOMPARE(file.read(u"playlist", u"file%1"_s.arg(i)), u"u%1"_s.arg(i));
+    QCOMPARE(file.read(u"playlist", u"file501", u"-"_s), u"-"_s);
+    file.write(u"playlist", u"FILE501", u"new");
+    file.write(u"playlist", u"file3", u"changed");
+    QCOMPARE(file.read(u"playlist", u"file501"), u"new"_s);
+    QCOMPARE(file.read(u"playlist", u"file3"), u"changed"_s);
+    QCOMPARE(file.read(u"playlist", u"file7"), u"u7"_s);
+}
+
+void TestProfileFile::unreadableFileIsEmpty()
+{
+    QTemporaryDir dir;
+    QCOMPARE(ProfileFile::open(dir.filePath(u"missing.ini"_s)).read(u"s", u"k", u"d"_s), u"d"_s);
+    QCOMPARE(ProfileFile::open(dir.path()).read(u"s", u"k", u"d"_s), u"d"_s);
+}
+
+void TestProfileFile::integer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("decimal") << u"3"_s << 3;
+    QTest::newRow("0x") << u"0x3"_s << 3;
+    QTest::newRow("0X") << u"0X3"_s << 3;
+    QTest::newRow("$") << u"$3"_s << 3;
+    QTest::newRow("x") << u"x3"_s << 3;
+    QTest::newRow("X") << u"X3"_s << 3;
+    QTest::newRow("plus") << u"+3"_s << 3;
+    QTest::newRow("leading zeros") << u"0003"_s << 3;
+    QTest::newRow("leading blanks") << u"   3"_s << 3;
+    QTest::newRow("blanks then 0x") << u"  0x3"_s << 3;
+    QTest::newRow("sign then 0x") << u"-0x3"_s << -3;
+    QTest::newRow("hex letters") << u"$aF"_s << 175;
+    QTest::newRow("eight F is -1") << u"$FFFFFFFF"_s << -1;
+    QTest::newRow("minus eight F is 1") << u"-$FFFFFFFF"_s << 1;
+    QTest::newRow("hex leading zeros do not count") << u"$000000000012"_s << 18;
+    QTest::newRow("nine hex digits") << u"$100000000"_s << 0;
+    QTest::newRow("largest") << u"2147483647"_s << 2147483647;
+    QTest::newRow("smallest") << u"-2147483648"_s << int(-2147483648LL);
+    QTest::newRow("above the range") << u"2147483648"_s << 0;
+    QTest::newRow("below the range") << u"-2147483649"_s << 0;
+    QTest::newRow("negative") << u"-5"_s << -5;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("letters") << u"abc"_s << 0;
+    QTest::newRow("sign alone") << u"-"_s << 0;
+    QTest::newRow("bare 0x") << u"0x"_s << 0;
+    QTest::newRow("bare $") << u"$"_s << 0;
+    QTest::newRow("trailing blank") << u"3 "_s << 0;
+    QTest::newRow("trailing tab") << u"3\t"_s << 0;
+    QTest::newRow("blank after sign") << u"- 3"_s << 0;
+    QTest::newRow("leading tab") << u"\t3"_s << 0;
+    QTest::newRow("two signs") << u"+-3"_s << 0;
+    QTest::newRow("0x then sign") << u"0x-3"_s << 0;
+    QTest::newRow("hex digit in decimal") << u"3a"_s << 0;
+    QTest::newRow("non-ascii digit") << u"\u0663"_s << 0;
+}
+
+void TestProfileFile::integer()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(parseProfileInt(text, 0), value);
+}
+
+void TestProfileFile::newFileLayout()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"favorites.cfg"_s);
+    ProfileFile file = ProfileFile::openForUpdate(path);
+    file.write(u"Comment",
+               u";Quorvel Kavelo Favorites File 0.1\r\n;converted with Tunerix Converter",
+               QString());
+    file.write(u"001", u"Path", u"http://one.example/stream");
+    file.write(u"001", u"Title", u"Station One");
+    file.write(u"001", u"AudioNum", u"1");
+    file.release();
+    QCOMPARE(
+        readBytes(path),
+        QByteArray("[Comment]\r\n;Quorvel Kavelo Favorites File 0.1\r\n;converted with Tunerix "
+                   "Converter=\r\n[001]\r\nPath=http://one.example/stream\r\nTitle=Station "
+                   "One\r\nAudioNum=1\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList{u"favorites.cfg"_s});
+}
+
+void TestProfileFile::overwriteKeepsPlaceAndSpelling()
+{
+    ProfileFile file = ProfileFile::fromBytes("; head\n[Sec]\n  KEY = old\nother line\n[t]\nx=1");
+    file.write(u"sec", u"key", u"new");
+    file.write(u"SEC", u"added", u"2");
+    file.write(u"u", u"k", u"3");
+    QCOMPARE(file.toBytes(), QByteArray("; head\r\n[Sec]\r\nKEY=new\r\nother line\r\nadded=2\r\n"
+                                        "[t]\r\nx=1\r\n[u]\r\nk=3\r\n"));
+}
+
+void TestProfileFile::unchangedFileIsNotRewritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.ini"_s);
+    const QByteArray original("[s]\nk = v\n\n;note\r\n");
+    writeBytes(path, original);
+    ProfileFile file = ProfileFile::openForUpdate(path);
+    file.write(u"s", u"k", u"v");
+    file.write(u"s", u"k", u" v ");
+    QVERIFY(!file.changed());
+    file.release();
+    QCOMPARE(readBytes(path), original);
+}
+
+void TestProfileFile::valuesAreTrimmedAndFlattened()
+{
+    ProfileFile file = ProfileFile::fromBytes({});
+    file.write(u" s ", u" k ", u"  a\r\nb\rc\nd  ");
+    file.write(u"s", u"q", u"\"quoted\"");
+    QCOMPARE(file.toBytes(), QByteArray("[s]\r\nk=a b c d\r\nq=\"quoted\"\r\n"));
+    QCOMPARE(ProfileFile::storedValue(u" \"x\"\r\n"), u"x"_s);
+    QCOMPARE(ProfileFile::storedValue(u"\r\n"), QString());
+}
+
+void TestProfileFile::literalKeyStandsOnce()
+{
+    const QString key = u";first line\r\n;second line"_s;
+    ProfileFile file = ProfileFile::fromBytes({});
+    file.write(u"Comment", key, QString());
+    const QByteArray once = file.toBytes();
+    QCOMPARE(once, QByteArray("[Comment]\r\n;first line\r\n;second line=\r\n"));
+    ProfileFile again = ProfileFile::fromBytes(once);
+    again.write(u"Comment", key, QString());
+    QVERIFY(!again.changed());
+    again.write(u"Comment", key, u"v");
+    QCOMPARE(again.toBytes(), QByteArray("[Comment]\r\n;first line\r\n;second line=v\r\n"));
+}
+
+void TestProfileFile::removeSections()
+{
+    ProfileFile file = ProfileFile::fromBytes("top=1\n[a]\nk=1\n[b]\nk=2\n[A]\nk=3\n[c]\nk=4\n");
+    file.removeSections(
+        [](const QString& name) { return name.compare(u"a"_s, Qt::CaseInsensitive) == 0; });
+    QCOMPARE(file.toBytes(), QByteArray("top=1\r\n[b]\r\nk=2\r\n[c]\r\nk=4\r\n"));
+    QCOMPARE(file.read(u"a", u"k", u"gone"_s), u"gone"_s);
+    file.write(u"a", u"k", u"5");
+    QCOMPARE(file.read(u"a", u"k"), u"5"_s);
+}
+
+void TestProfileFile::keepsExistingEncoding_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("utf-16le") << utf16le(u"[s]\r\n"_s) << utf16le(u"[s]\r\nk=Ж\r\n"_s);
+    QTest::newRow("utf-16be") << utf16be(u"[s]\r\n"_s) << utf16be(u"[s]\r\nk=Ж\r\n"_s);
+    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF[s]\r\n")
+                                << QByteArray("\xEF\xBB\xBF[s]\r\nk=\xD0\x96\r\n");
+    QTest::newRow("utf-8 without mark")
+        << QByteArray("[s]\r\nt=\xC3\xA9\r\n") << QByteArray("[s]\r\nt=\xC3\xA9\r\nk=\xD0\x96\r\n");
+}
+
+void TestProfileFile::keepsExistingEncoding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, written);
+    ProfileFile profile = ProfileFile::fromBytes(file);
+    profile.write(u"s", u"k", u"Ж");
+    QCOMPARE(profile.toBytes(), written);
+}
+
+void TestProfileFile::unicodeFallback_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("ansi holds it") << u"Café €"_s << QByteArray("[s]\r\nk=Caf\xE9 \x80\r\n");
+    QTest::newRow("cyrillic needs utf-16") << u"Радио"_s << utf16le(u"[s]\r\nk=Радио\r\n"_s);
+    QTest::newRow("lone surrogate kept")
+        << QString(QChar(0xD800)) << utf16le(u"[s]\r\nk="_s + QChar(0xD800) + u"\r\n"_s);
+    // "Ã©" in ANSI is C3 A9, which our reader would take for UTF-8 "é".
+    QTest::newRow("ansi that looks like utf-8") << u"Ã©"_s << utf16le(u"[s]\r\nk=Ã©\r\n"_s);
+}
+
+void TestProfileFile::unicodeFallback()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, written);
+    ProfileFile file = ProfileFile::fromBytes({});
+    file.write(u"s", u"k", value);
+    QCOMPARE(file.toBytes(), written);
+    QCOMPARE(ProfileFile::fromBytes(written).read(u"s", u"k"), value);
+}
+
+void TestProfileFile::writeFailureLeavesFileAsItWas_data()
+{
+    QTest::addColumn<QString>("target"); // relative to a temporary directory
+    QTest::newRow("missing directory") << u"missing/f.ini"_s;
+    QTest::newRow("path through a file") << u"plain/f.ini"_s;
+    QTest::newRow("target is a directory") << u"adir"_s;
+}
+
+void TestProfileFile::writeFailureLeavesFileAsItWas()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"plain"_s), "keep");
+    QVERIFY(QDir(dir.path()).mkdir(u"adir"_s));
+    const QStringList before = entries(dir.path());
+    const QString path = dir.filePath(target);
+    try {
+        ProfileFile f = ProfileFile::openForUpdate(path);
+        f.write(u"s", u"k", u"v");
+        f.release();
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(path));
+    }
+    QCOMPARE(entries(dir.path()), before);
+    QCOMPARE(readBytes(dir.filePath(u"plain"_s)), QByteArray("keep"));
+}
+
+void TestProfileFile::unreadableFileIsNotUpdated()
+{
+    if (geteuid() == 0)
+        QSKIP("root reads every file");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.ini"_s);
+    writeBytes(path, "[s]\nk=v\n");
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ProfileFile::openForUpdate(path));
+}
+
+QTEST_GUILESS_MAIN(TestProfileFile)
+#include "tst_profilefile.moc"
