@@ -82,34 +82,70 @@ RadioTxtFields splitRadioTxtLine(QStringView line)
     return fields;
 }
 
-Stations parseRadioTxt(QStringView text)
+namespace {
+
+// Calls take(begin, end) for every line, cut at CR LF, a lone CR or LF; a line end at the very
+// end starts no further line.
+template <typename Char, typename Take> void forEachLine(const Char* p, qsizetype n, Take&& take)
 {
-    Stations stations;
-    stations.reserve(text.size() / 48, text.size());
     qsizetype pos = 0;
-    const qsizetype n = text.size();
-    const char16_t* p = text.utf16();
     while (pos < n) {
         qsizetype end = pos;
-        while (end < n && p[end] != u'\n' && p[end] != u'\r')
+        while (end < n && p[end] != Char('\n') && p[end] != Char('\r'))
             ++end;
-        const RadioTxtFields fields = splitRadioTxtLine(text.sliced(pos, end - pos));
-        if (fields.count < 2)
-            throw ConversionError(kRadioTxtFormatMessage,
-                                  ConversionError::Presentation::MessageBox);
-        stations.append(fields.first, fields.second);
+        take(pos, end);
         pos = end;
-        if (pos < n && p[pos] == u'\r')
+        if (pos < n && p[pos] == Char('\r'))
             ++pos;
-        if (pos < n && p[pos] == u'\n' && (pos == end || p[pos - 1] == u'\r'))
+        if (pos < n && p[pos] == Char('\n') && (pos == end || p[pos - 1] == Char('\r')))
             ++pos;
+    }
+}
+
+void addLine(Stations& stations, QStringView line)
+{
+    const RadioTxtFields fields = splitRadioTxtLine(line);
+    if (fields.count < 2)
+        throw ConversionError(kRadioTxtFormatMessage, ConversionError::Presentation::MessageBox);
+    stations.append(fields.first, fields.second);
+}
+
+} // namespace
+
+Stations parseRadioTxt(QByteArrayView bytes)
+{
+    const TextEncoding encoding = detectEncoding(bytes);
+    const QByteArrayView body = bytes.sliced(byteOrderMarkSize(encoding));
+    Stations stations;
+    stations.reserve(body.size() / 48, body.size());
+    switch (encoding) {
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: {
+        const QString text = decodeText(bytes).text;
+        forEachLine(text.utf16(), text.size(), [&](qsizetype b, qsizetype e) {
+            addLine(stations, QStringView(text).sliced(b, e - b));
+        });
+        break;
+    }
+    case TextEncoding::Utf8Bom:
+        if (!isValidUtf8(body))
+            throw ConversionError(kDecodingFailureMessage);
+        [[fallthrough]];
+    case TextEncoding::Utf8:
+    case TextEncoding::Ansi:
+        // CR and LF are single bytes in UTF-8 and in the ANSI code pages, and no longer sequence
+        // holds them: lines cut from the bytes are the lines of the decoded text.
+        forEachLine(body.data(), body.size(), [&](qsizetype b, qsizetype e) {
+            const QByteArrayView line = body.sliced(b, e - b);
+            addLine(stations,
+                    encoding == TextEncoding::Ansi ? decodeAnsi(line) : QString::fromUtf8(line));
+        });
+        break;
     }
     return stations;
 }
 
 Stations ReadRadioTxt(const QString& path, Report&)
 {
-    // One statement, so the file's bytes are gone before the stations are made.
-    const QString text = decodeText(readFile(path)).text;
-    return parseRadioTxt(text);
+    return parseRadioTxt(readFile(path));
 }

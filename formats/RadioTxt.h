@@ -21,9 +21,11 @@ struct RadioTxtFields {
 };
 RadioTxtFields splitRadioTxtLine(QStringView line);
 
-// Throws ConversionError(kRadioTxtFormatMessage, MessageBox) at the first line with fewer than
-// two fields.
-Stations parseRadioTxt(QStringView text);
+// Decodes the file's bytes (byte-order mark, else UTF-8 when valid and not plain ASCII, else the
+// ANSI code page) and reads every line. Throws ConversionError(kDecodingFailureMessage) for bytes
+// that cannot be decoded and ConversionError(kRadioTxtFormatMessage, MessageBox) at the first line
+// with fewer than two fields.
+Stations parseRadioTxt(QByteArrayView bytes);
 
 // Reads and decodes the file; its open and decoding failures are ConversionErrors too.
 Stations ReadRadioTxt(const QString& path, Report& report);

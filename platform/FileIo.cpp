@@ -255,13 +255,17 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit)
         errno = refused;
         return ReadStatus::Unreadable;
     }
-    bytes->resize(qsizetype(st.st_size));
+    *bytes = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
         if (done == bytes->size()) {
-            // The file grew since fstat: read on until its real end.
-            if (sizeLimit >= 0 && done >= sizeLimit)
+            // The file may have grown since fstat: read on until its real end.
+            char probe;
+            const ssize_t more = ::read(fd, &probe, 1);
+            if (more <= 0 || (sizeLimit >= 0 && done >= sizeLimit))
                 break;
+            bytes->append(probe);
+            ++done;
             bytes->resize(done + qMax<qsizetype>(4096, done / 2));
         }
         const ssize_t got = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));

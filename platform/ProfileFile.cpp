@@ -121,11 +121,39 @@ QStringView cutAtNul(QStringView s)
 }
 
 // How the profile functions see a name they are given: up to a NUL, trimmed.
-QByteArray nameBytes(QStringView name)
+QStringView asGiven(QStringView name)
 {
-    QByteArray bytes;
-    appendWtf8(bytes, trimmed(cutAtNul(name)));
-    return bytes;
+    return trimmed(cutAtNul(name));
+}
+
+void setWtf8(QByteArray& out, QStringView text)
+{
+    out.resize(0);
+    appendWtf8(out, text);
+}
+
+bool hasLineBreak(QStringView s)
+{
+    for (const QChar c : s) {
+        if (c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+// Whether a character that is a UTF-8 lead byte in Windows-1252 is followed by one that is a
+// continuation byte there: only then can ANSI text pass for UTF-8.
+bool mayLookLikeUtf8(QStringView s)
+{
+    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0xC2 && c <= 0xF4) {
+            const char16_t d = s[i + 1].unicode();
+            if ((d >= 0xA0 && d <= 0xBF) || (d >= 0x80 && d < 0xA0) || d > 0xFF)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Each CR LF, CR or LF written as one blank, so that no value can add lines to the file.
@@ -163,8 +191,8 @@ QList<QStringView> splitLines(QStringView text)
 
 } // namespace
 
-// Open addressing over ids (section or line numbers); the caller hashes and compares names, so
-// the table holds four bytes an entry.
+// Open addressing over ids (section or line numbers) with their names' hashes, so that a lookup
+// compares names only where the hashes agree.
 class ProfileFile::NameIndex {
 public:
     template <typename Equal> qint32 find(quint32 hash, Equal&& equal) const
@@ -173,51 +201,54 @@ public:
             return -1;
         const qsizetype mask = m_slots.size() - 1;
         for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
-            const qint32 id = m_slots[i];
-            if (id < 0)
+            const Slot& slot = m_slots[i];
+            if (slot.id < 0)
                 return -1;
-            if (equal(id))
-                return id;
+            if (slot.hash == hash && equal(slot.id))
+                return slot.id;
         }
     }
     // Replaces the id stored for the same name, or adds it.
-    template <typename Equal, typename HashOf>
-    void put(quint32 hash, qint32 id, Equal&& equal, HashOf&& hashOf)
+    template <typename Equal> void put(quint32 hash, qint32 id, Equal&& equal)
     {
         if ((m_used + 1) * 4 > m_slots.size() * 3)
-            grow(hashOf);
+            grow();
         const qsizetype mask = m_slots.size() - 1;
         for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
-            qint32& slot = m_slots[i];
-            if (slot < 0) {
-                slot = id;
+            Slot& slot = m_slots[i];
+            if (slot.id < 0) {
+                slot = {hash, id};
                 ++m_used;
                 return;
             }
-            if (equal(slot)) {
-                slot = id;
+            if (slot.hash == hash && equal(slot.id)) {
+                slot.id = id;
                 return;
             }
         }
     }
 
 private:
-    template <typename HashOf> void grow(HashOf&& hashOf)
+    struct Slot {
+        quint32 hash;
+        qint32 id;
+    };
+    void grow()
     {
-        QList<qint32> old = std::move(m_slots);
-        m_slots = QList<qint32>(qMax<qsizetype>(16, old.size() * 2), -1);
+        QList<Slot> old = std::move(m_slots);
+        m_slots = QList<Slot>(qMax<qsizetype>(16, old.size() * 2), Slot{0, -1});
         const qsizetype mask = m_slots.size() - 1;
-        for (const qint32 id : old) {
-            if (id < 0)
+        for (const Slot& slot : old) {
+            if (slot.id < 0)
                 continue;
-            qsizetype i = hashOf(id) & mask;
-            while (m_slots[i] >= 0)
+            qsizetype i = slot.hash & mask;
+            while (m_slots[i].id >= 0)
                 i = (i + 1) & mask;
-            m_slots[i] = id;
+            m_slots[i] = slot;
         }
     }
 
-    QList<qint32> m_slots;
+    QList<Slot> m_slots;
     qsizetype m_used = 0;
 };
 
@@ -233,17 +264,18 @@ QString ProfileFile::writeFailureMessage(const QString& path)
 
 QString ProfileFile::storedValue(QStringView value)
 {
-    const QString flat = flattened(trimmed(cutAtNul(value)));
+    const QStringView given = asGiven(value);
+    const QString flat = hasLineBreak(given) ? flattened(given) : given.toString();
     QStringView v = trimmed(flat);
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.toString();
 }
 
-ProfileFile ProfileFile::fromBytes(const QByteArray& bytes)
+ProfileFile ProfileFile::fromBytes(QByteArray bytes)
 {
     ProfileFile file;
-    file.parse(bytes);
+    file.parse(std::move(bytes));
     return file;
 }
 
@@ -252,7 +284,7 @@ ProfileFile ProfileFile::open(const QString& path)
     QByteArray bytes;
     if (tryReadFile(path, &bytes, kMaxFileSize) != ReadStatus::Ok)
         bytes.clear();
-    ProfileFile file = fromBytes(bytes);
+    ProfileFile file = fromBytes(std::move(bytes));
     file.m_path = path;
     return file;
 }
@@ -262,18 +294,23 @@ ProfileFile ProfileFile::openForUpdate(const QString& path)
     QByteArray bytes;
     if (tryReadFile(path, &bytes, kMaxFileSize) == ReadStatus::Unreadable)
         throw ConversionError(writeFailureMessage(path));
-    ProfileFile file = fromBytes(bytes);
+    ProfileFile file = fromBytes(std::move(bytes));
     file.m_path = path;
     return file;
 }
 
-void ProfileFile::parse(const QByteArray& bytes)
+void ProfileFile::parse(QByteArray bytes)
 {
     m_encoding = detectEncoding(bytes);
     qsizetype start = 0;
     switch (m_encoding) {
     case TextEncoding::Ansi:
         m_text = ansiToWtf8(bytes);
+        // Invalid elsewhere, it may hold sequences that pass for UTF-8 once the rest is rewritten.
+        for (qsizetype i = 0; i + 1 < bytes.size() && !m_mayLookLikeUtf8; ++i) {
+            const auto lead = uchar(bytes[i]), next = uchar(bytes[i + 1]);
+            m_mayLookLikeUtf8 = lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF;
+        }
         break;
     case TextEncoding::Utf8:
         m_text = bytes;
@@ -292,13 +329,14 @@ void ProfileFile::parse(const QByteArray& bytes)
                                        m_encoding == TextEncoding::Utf16Be));
         break;
     }
+    bytes = QByteArray();               // shared with m_text, or a copy no longer needed
+    if (m_text.size() > kMaxFileSize) { // UTF-16 grows when it becomes WTF-8
+        m_text.clear();
+        start = 0;
+    }
 
     m_sections.append(Section{-1});
-    auto sameAs = [this](QByteArrayView name) {
-        return [this, name](qint32 id) { return sameName(sectionName(id), name); };
-    };
-    auto hashOf = [this](qint32 id) { return hashName(sectionName(id)); };
-    m_sectionIndex->put(hashName({}), 0, sameAs({}), hashOf);
+    m_sectionIndex->put(hashName({}), 0, [](qint32) { return false; });
 
     const char* text = m_text.constData();
     const qsizetype size = m_text.size();
@@ -308,14 +346,15 @@ void ProfileFile::parse(const QByteArray& bytes)
         while (end < size && text[end] != '\n' && text[end] != '\r')
             ++end;
         const auto line = qint32(m_lines.size());
-        m_lines.append({pos, qint32(end - pos), -1});
+        m_lines.append({quint32(pos), -1});
         QByteArrayView name;
         if (headerName(QByteArrayView(text + pos, end - pos), &name)) {
             const auto section = qint32(m_sections.size());
             m_sections.append(Section{line});
             // The first section of a name counts; later ones are kept but never found.
-            if (indexedSection(name) < 0)
-                m_sectionIndex->put(hashName(name), section, sameAs(name), hashOf);
+            const quint32 hash = hashName(name);
+            if (indexedSection(name, hash) < 0)
+                m_sectionIndex->put(hash, section, [](qint32) { return false; });
         } else {
             Section& s = m_sections.last();
             if (s.last >= 0)
@@ -331,13 +370,16 @@ void ProfileFile::parse(const QByteArray& bytes)
         if (pos < size && text[pos] == '\n' && (pos == end || text[pos - 1] == '\r'))
             ++pos;
     }
-    m_lastSection = -1;
 }
 
 QByteArrayView ProfileFile::lineText(qint32 line) const
 {
-    const Line& l = m_lines[line];
-    return QByteArrayView(m_text.constData() + l.begin, l.size);
+    const char* begin = m_text.constData() + m_lines[line].begin;
+    const char* end = m_text.constData() + m_text.size();
+    const char* p = begin;
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return QByteArrayView(begin, p - begin);
 }
 
 QByteArrayView ProfileFile::sectionName(qint32 section) const
@@ -356,20 +398,20 @@ QByteArrayView ProfileFile::lineKey(qint32 line) const
     return key;
 }
 
-qint32 ProfileFile::indexedSection(QByteArrayView name) const
+qint32 ProfileFile::indexedSection(QByteArrayView name, quint32 hash) const
 {
-    return m_sectionIndex->find(hashName(name),
-                                [&](qint32 id) { return sameName(sectionName(id), name); });
+    return m_sectionIndex->find(hash, [&](qint32 id) { return sameName(sectionName(id), name); });
 }
 
 qint32 ProfileFile::findSection(QByteArrayView name) const
 {
     if (m_lastSection >= 0 && m_lastName == name)
         return m_lastSection;
-    const qint32 id = indexedSection(name);
+    const qint32 id = indexedSection(name, hashName(name));
     if (id < 0 || m_sections[id].removed)
         return -1;
-    m_lastName = name.toByteArray();
+    m_lastName.resize(0);
+    m_lastName.append(name);
     m_lastSection = id;
     return id;
 }
@@ -379,14 +421,14 @@ void ProfileFile::buildKeyIndex(qint32 section) const
     const Section& s = m_sections[section];
     s.keyIndex = qint32(m_keyIndexes.size());
     NameIndex& index = m_keyIndexes.emplace_back();
-    auto hashOf = [this](qint32 id) { return hashName(lineKey(id)); };
     for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
         QByteArrayView key;
         if (!entry(lineText(line), &key, nullptr))
             continue;
+        const quint32 hash = hashName(key);
         auto same = [&](qint32 id) { return sameName(lineKey(id), key); };
-        if (index.find(hashName(key), same) < 0)
-            index.put(hashName(key), line, same, hashOf);
+        if (index.find(hash, same) < 0)
+            index.put(hash, line, same);
     }
 }
 
@@ -409,10 +451,12 @@ qint32 ProfileFile::findKey(qint32 section, QByteArrayView key) const
 
 QString ProfileFile::read(QStringView section, QStringView key, const QString& defaultValue) const
 {
-    const qint32 s = findSection(nameBytes(section));
+    setWtf8(m_name, asGiven(section));
+    const qint32 s = findSection(m_name);
     if (s < 0)
         return defaultValue;
-    const qint32 line = findKey(s, nameBytes(key));
+    setWtf8(m_key, asGiven(key));
+    const qint32 line = findKey(s, m_key);
     if (line < 0)
         return defaultValue;
     QByteArrayView k, value;
@@ -428,7 +472,8 @@ int ProfileFile::readInt(QStringView section, QStringView key, int defaultValue)
 void ProfileFile::forEachKey(QStringView section,
                              const std::function<void(const QString&)>& visit) const
 {
-    const qint32 s = findSection(nameBytes(section));
+    setWtf8(m_name, asGiven(section));
+    const qint32 s = findSection(m_name);
     if (s < 0)
         return;
     for (qint32 line = m_sections[s].first; line >= 0; line = m_lines[line].next) {
@@ -438,34 +483,46 @@ void ProfileFile::forEachKey(QStringView section,
     }
 }
 
+// Adds the text a + b + c and an LF to m_text; returns where it begins.
+quint32 ProfileFile::store(QByteArrayView a, QByteArrayView b, QByteArrayView c)
+{
+    // The file's last line may have no line end; it must not run into what follows.
+    if (!m_text.isEmpty() && m_text.back() != '\n' && m_text.back() != '\r')
+        m_text.append('\n');
+    const qint64 begin = m_text.size();
+    const qint64 end = begin + a.size() + b.size() + c.size() + 1;
+    if (end > kMaxTextSize || m_lines.size() >= std::numeric_limits<qint32>::max() - 1)
+        throw ConversionError(writeFailureMessage(m_path));
+    m_text.resize(end);
+    char* p = m_text.data() + begin;
+    for (const QByteArrayView part : {a, b, c}) {
+        if (!part.isEmpty())
+            std::memcpy(p, part.data(), size_t(part.size()));
+        p += part.size();
+    }
+    *p = '\n';
+    return quint32(begin);
+}
+
 qint32 ProfileFile::addSection(QByteArrayView name)
 {
-    QByteArray header;
-    header.reserve(name.size() + 2);
-    header.append('[').append(name).append(']');
-    const qint64 begin = m_text.size();
-    m_text.append(header);
+    const quint32 begin = store("[", name, "]");
     const auto line = qint32(m_lines.size());
     const auto section = qint32(m_sections.size());
-    if (line == std::numeric_limits<qint32>::max() || header.size() > kMaxFileSize)
-        throw ConversionError(writeFailureMessage(m_path));
-    m_lines.append({begin, qint32(header.size()), -1});
+    m_lines.append({begin, -1});
     m_sections.append(Section{line});
-    m_sectionIndex->put(
-        hashName(name), section, [&](qint32 id) { return sameName(sectionName(id), name); },
-        [this](qint32 id) { return hashName(sectionName(id)); });
-    m_lastName = name.toByteArray();
+    m_sectionIndex->put(hashName(name), section,
+                        [&](qint32 id) { return sameName(sectionName(id), name); });
+    m_lastName.resize(0);
+    m_lastName.append(name);
     m_lastSection = section;
     return section;
 }
 
-qint32 ProfileFile::addLine(qint32 section, QByteArrayView text)
+qint32 ProfileFile::addLine(qint32 section, quint32 begin)
 {
     const auto line = qint32(m_lines.size());
-    if (line == std::numeric_limits<qint32>::max() || text.size() > kMaxFileSize)
-        throw ConversionError(writeFailureMessage(m_path));
-    m_lines.append({m_text.size(), qint32(text.size()), -1});
-    m_text.append(text);
+    m_lines.append({begin, -1});
     Section& s = m_sections[section];
     if (s.last >= 0)
         m_lines[s.last].next = line;
@@ -474,78 +531,66 @@ qint32 ProfileFile::addLine(qint32 section, QByteArrayView text)
     s.last = line;
     ++s.count;
     QByteArrayView key;
-    if (s.keyIndex >= 0 && entry(text, &key, nullptr)) {
+    if (s.keyIndex >= 0 && entry(lineText(line), &key, nullptr)) {
         NameIndex& index = m_keyIndexes[size_t(s.keyIndex)];
+        const quint32 hash = hashName(key);
         auto same = [&](qint32 id) { return sameName(lineKey(id), key); };
-        if (index.find(hashName(key), same) < 0)
-            index.put(hashName(key), line, same,
-                      [this](qint32 id) { return hashName(lineKey(id)); });
+        if (index.find(hash, same) < 0)
+            index.put(hash, line, same);
     }
     return line;
 }
 
-void ProfileFile::setLine(qint32 line, QByteArrayView text)
-{
-    if (text.size() > kMaxFileSize)
-        throw ConversionError(writeFailureMessage(m_path));
-    m_lines[line].begin = m_text.size();
-    m_lines[line].size = qint32(text.size());
-    m_text.append(text);
-}
-
 void ProfileFile::noteText(QStringView text)
 {
-    if (!m_needsUnicode && m_encoding == TextEncoding::Ansi && !ansiCanHold(text))
+    if (m_encoding != TextEncoding::Ansi || m_needsUnicode)
+        return;
+    if (!ansiCanHold(text))
         m_needsUnicode = true;
+    else if (!m_mayLookLikeUtf8 && mayLookLikeUtf8(text))
+        m_mayLookLikeUtf8 = true;
 }
 
 void ProfileFile::write(QStringView section, QStringView key, QStringView value)
 {
-    const QString flatValue = flattened(trimmed(cutAtNul(value)));
-    const QStringView v = trimmed(flatValue);
-    const QStringView k = trimmed(cutAtNul(key));
-    const QStringView sectionName = trimmed(cutAtNul(section));
+    QStringView v = asGiven(value);
+    QString flat;
+    if (hasLineBreak(v)) {
+        flat = flattened(v);
+        v = trimmed(flat);
+    }
+    const QStringView k = asGiven(key);
+    const QStringView sectionName = asGiven(section);
     noteText(sectionName);
     noteText(k);
     noteText(v);
 
-    const QByteArray name = nameBytes(sectionName);
-    qint32 s = findSection(name);
+    setWtf8(m_name, sectionName);
+    qint32 s = findSection(m_name);
     if (s < 0) {
-        s = addSection(name);
+        s = addSection(m_name);
         m_changed = true;
     }
+    setWtf8(m_value, v);
 
-    const QList<QStringView> keyLines = splitLines(k);
-    if (keyLines.size() > 1 || k.startsWith(u';')) {
-        QList<QByteArray> lines;
-        for (const QStringView line : keyLines)
-            lines.append(nameBytes(line));
-        QByteArray valueBytes;
-        appendWtf8(valueBytes, v);
-        writeLiteral(s, lines, valueBytes);
+    if (hasLineBreak(k) || k.startsWith(u';')) {
+        writeLiteral(s, k, m_value);
         return;
     }
 
-    const QByteArray keyBytes = nameBytes(k);
-    QByteArray text;
-    const qint32 line = findKey(s, keyBytes);
+    setWtf8(m_key, k);
+    const qint32 line = findKey(s, m_key);
     if (line >= 0) {
         QByteArrayView oldKey, oldValue;
         entry(lineText(line), &oldKey, &oldValue);
-        QByteArray valueBytes;
-        appendWtf8(valueBytes, v);
-        if (oldValue == valueBytes)
+        if (oldValue == m_value)
             return;
-        // The key keeps its spelling in the file.
-        text.reserve(oldKey.size() + 1 + valueBytes.size());
-        text.append(oldKey).append('=').append(valueBytes);
-        setLine(line, text);
+        // The key keeps its spelling in the file; copied first, as storing may move m_text.
+        m_key.resize(0);
+        m_key.append(oldKey);
+        m_lines[line].begin = store(m_key, "=", m_value);
     } else {
-        text.reserve(keyBytes.size() + 1 + v.size());
-        text.append(keyBytes).append('=');
-        appendWtf8(text, v);
-        addLine(s, text);
+        addLine(s, store(m_key, "=", m_value));
     }
     m_changed = true;
 }
@@ -553,8 +598,13 @@ void ProfileFile::write(QStringView section, QStringView key, QStringView value)
 // A key with line breaks (the favourites file's comment entry) stands as lines of its own, the
 // last of them "line=value". When the section holds those lines already, only the value is
 // brought up to date, so the entry stays once in the file however often it is written.
-void ProfileFile::writeLiteral(qint32 section, const QList<QByteArray>& lines, QByteArrayView value)
+void ProfileFile::writeLiteral(qint32 section, QStringView key, QByteArrayView value)
 {
+    QList<QByteArray> lines;
+    for (const QStringView line : splitLines(key)) {
+        lines.append(QByteArray());
+        setWtf8(lines.last(), trimmed(line));
+    }
     const qsizetype k = lines.size();
     for (qint32 line = m_sections[section].first; line >= 0; line = m_lines[line].next) {
         qint32 at = line;
@@ -570,18 +620,15 @@ void ProfileFile::writeLiteral(qint32 section, const QList<QByteArray>& lines, Q
         if (eq < 0 || !sameName(trimmed(last.first(eq)), lines[k - 1]))
             continue;
         if (trimmed(last.sliced(eq + 1)) != value) {
-            QByteArray text = trimmed(last.first(eq)).toByteArray();
-            text.append('=').append(value);
-            setLine(at, text);
+            const QByteArray spelled = trimmed(last.first(eq)).toByteArray();
+            m_lines[at].begin = store(spelled, "=", value);
             m_changed = true;
         }
         return;
     }
     for (qsizetype i = 0; i < k - 1; ++i)
-        addLine(section, lines[i]);
-    QByteArray text = lines[k - 1];
-    text.append('=').append(value);
-    addLine(section, text);
+        addLine(section, store(lines[i]));
+    addLine(section, store(lines[k - 1], "=", value));
     m_changed = true;
 }
 
@@ -610,7 +657,7 @@ TextEncoding ProfileFile::outputEncoding() const
         return TextEncoding::Utf16Le;
     // Our own reader takes marked-less bytes that are valid UTF-8 for UTF-8; ANSI text that
     // happens to look so would come back changed, so it is written as UTF-16LE instead.
-    if (isAscii(m_text))
+    if (!m_mayLookLikeUtf8)
         return TextEncoding::Ansi;
     bool looksUtf8 = true, nonAscii = false;
     serialize(TextEncoding::Ansi, [&](QByteArrayView chunk) {
@@ -715,6 +762,7 @@ void ProfileFile::release()
         throw ConversionError(writeFailureMessage(m_path));
     m_encoding = encoding;
     m_needsUnicode = false;
+    m_mayLookLikeUtf8 = false;
     m_changed = false;
 }
 

@@ -26,7 +26,7 @@ public:
     // For updating: a missing file starts empty; one that exists but cannot be read throws the
     // write error, since writing it back would lose what it holds.
     static ProfileFile openForUpdate(const QString& path);
-    static ProfileFile fromBytes(const QByteArray& bytes);
+    static ProfileFile fromBytes(QByteArray bytes);
 
     ProfileFile(ProfileFile&&) noexcept;
     ProfileFile& operator=(ProfileFile&&) noexcept;
@@ -57,11 +57,14 @@ public:
     static QString storedValue(QStringView value);
     // Larger files are not profile files: they read as empty and cannot be updated.
     static constexpr qint64 kMaxFileSize = 0x7fffffff;
+    // What the file may grow to in memory through writes before they fail with the write error.
+    static constexpr qint64 kMaxTextSize = 0xffffffffLL;
 
 private:
+    // A line is its offset into m_text; it runs to the next CR or LF there (rewritten and added
+    // lines are stored with an LF after them), so a million lines cost eight bytes each.
     struct Line {
-        qint64 begin;
-        qint32 size;
+        quint32 begin;
         qint32 next; // the next line of its section, -1 at the end
     };
     struct Section {
@@ -75,32 +78,34 @@ private:
     class NameIndex;
 
     ProfileFile();
-    void parse(const QByteArray& bytes);
+    void parse(QByteArray bytes);
     QByteArrayView lineText(qint32 line) const;
     QByteArrayView sectionName(qint32 section) const;
     QByteArrayView lineKey(qint32 line) const;
-    qint32 indexedSection(QByteArrayView name) const;
+    qint32 indexedSection(QByteArrayView name, quint32 hash) const;
     qint32 findSection(QByteArrayView name) const;
     qint32 findKey(qint32 section, QByteArrayView key) const;
     void buildKeyIndex(qint32 section) const;
     qint32 addSection(QByteArrayView name);
-    qint32 addLine(qint32 section, QByteArrayView text);
-    void setLine(qint32 line, QByteArrayView text);
-    void writeLiteral(qint32 section, const QList<QByteArray>& lines, QByteArrayView value);
+    quint32 store(QByteArrayView a, QByteArrayView b = {}, QByteArrayView c = {});
+    qint32 addLine(qint32 section, quint32 begin);
+    void writeLiteral(qint32 section, QStringView key, QByteArrayView value);
     void noteText(QStringView text);
     TextEncoding outputEncoding() const;
     void serialize(TextEncoding encoding, const std::function<void(QByteArrayView)>& sink) const;
 
     QString m_path;
-    QByteArray m_text; // WTF-8; lines point into it, rewritten lines are appended
+    QByteArray m_text; // WTF-8, at most 4 GiB
     QList<Line> m_lines;
     QList<Section> m_sections;
     std::unique_ptr<NameIndex> m_sectionIndex;
     mutable std::vector<NameIndex> m_keyIndexes;
     mutable QByteArray m_lastName; // the section looked up last, asked for often in a row
     mutable qint32 m_lastSection = -1;
+    mutable QByteArray m_name, m_key, m_value; // reused for every call
     TextEncoding m_encoding = TextEncoding::Ansi;
-    bool m_needsUnicode = false; // a text was written that the ANSI code page cannot hold
+    bool m_needsUnicode = false;    // a text was written that the ANSI code page cannot hold
+    bool m_mayLookLikeUtf8 = false; // a text was written whose ANSI bytes could pass for UTF-8
     bool m_changed = false;
 };
 

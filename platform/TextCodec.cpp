@@ -351,8 +351,34 @@ QByteArray ansiToWtf8(const QByteArray& bytes)
 {
     if (isAscii(bytes))
         return bytes;
+#ifdef Q_OS_WIN
     QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 8);
     appendWtf8(out, decodeAnsi(bytes));
     return out;
+#else
+    // Byte by byte, without the twice-as-large UTF-16 text in between.
+    qsizetype size = bytes.size();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b >= 0x80)
+            size += b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] >= 0x800 ? 2 : 1;
+    }
+    QByteArray out(size, Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        const char16_t c = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+#endif
 }

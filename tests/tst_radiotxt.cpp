@@ -96,28 +96,28 @@ void TestRadioTxt::lines()
     QFETCH(QStringList, titles);
     if (titles.isEmpty() && !text.isEmpty()) {
         // Two line ends make an empty line between them, which has no fields.
-        QVERIFY_THROWS_EXCEPTION(ConversionError, parseRadioTxt(text));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, parseRadioTxt(text.toUtf8()));
         return;
     }
-    QCOMPARE(parseRadioTxt(text).titelList(), titles);
+    QCOMPARE(parseRadioTxt(text.toUtf8()).titelList(), titles);
 }
 
 void TestRadioTxt::lineWithoutTwoFields_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::newRow("pls first line") << u"[playlist]\r\nnumberofentries=1\r\n"_s;
-    QTest::newRow("empty line in the middle") << u"a;1\r\n\r\nb;2\r\n"_s;
-    QTest::newRow("two line ends at the end") << u"a;1\r\n\r\n"_s;
-    QTest::newRow("only a line end") << u"\r\n"_s;
-    QTest::newRow("unclosed quote") << u"a;1\r\n\"b;2\r\n"_s;
-    QTest::newRow("utf-16 read as 8-bit text") << decodeText(utf16le(u"a;1"_s, false)).text;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("pls first line") << QByteArray("[playlist]\r\nnumberofentries=1\r\n");
+    QTest::newRow("empty line in the middle") << QByteArray("a;1\r\n\r\nb;2\r\n");
+    QTest::newRow("two line ends at the end") << QByteArray("a;1\r\n\r\n");
+    QTest::newRow("only a line end") << QByteArray("\r\n");
+    QTest::newRow("unclosed quote") << QByteArray("a;1\r\n\"b;2\r\n");
+    QTest::newRow("utf-16 without mark reaches a NUL at once") << utf16le(u"a;1"_s, false);
 }
 
 void TestRadioTxt::lineWithoutTwoFields()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
     try {
-        parseRadioTxt(text);
+        parseRadioTxt(bytes);
         QFAIL("no error");
     } catch (const ConversionError& error) {
         QCOMPARE(error.message(),

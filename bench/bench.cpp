@@ -1,0 +1,278 @@
+// Times the readers and writers at 10^4 to 10^6 stations beside the cost of copying the same
+// bytes, with each measurement's peak memory. Every measurement runs in a fresh process of its
+// own (this program, started again with --op), so that its peak resident size is its alone.
+//
+//   tunerix_bench [--sizes 10000,100000,1000000] [--dir DIR]
+
+#include "core/Report.h"
+#include "core/Stations.h"
+#include "formats/FavoritesList.h"
+#include "formats/RadioTxt.h"
+#include "platform/FileIo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString radioTxt(const QString& dir, qint64 n)
+{
+    return u"%1/radio-%2.txt"_s.arg(dir).arg(n);
+}
+
+QString favoritesFile(const QString& dir, qint64 n)
+{
+    return u"%1/favorites-%2.cfg"_s.arg(dir).arg(n);
+}
+
+void generateRadioTxt(const QString& path, qint64 n)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray chunk;
+    static const char* genres[] = {"Rock", "Jazz", "Caf\xC3\xA9 Lounge", "News", "Klassik"};
+    for (qint64 i = 1; i <= n; ++i) {
+        chunk += "Radio " + QByteArray::number(i) + " " + genres[i % 5] + ";http://stream" +
+                 QByteArray::number(i) + ".example.com:8000/live.mp3\r\n";
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+}
+
+double seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// A plain streaming copy: read the source, write a file of the target's size, through a buffer
+// of 1 MiB; with `flush`, flushed to disk and renamed into place as our writers do.
+double copyBytes(const QString& source, qint64 targetSize, const QString& target, bool flush)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+    AtomicFile atomic(target);
+    QFile plain(target);
+    if (in < 0 || !(flush ? atomic.open() : plain.open(QIODevice::WriteOnly)))
+        qFatal("copy failed");
+    qint64 written = 0;
+    while (written < targetSize) {
+        ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got <= 0) { // the target is larger than the source: go round again
+            lseek(in, 0, SEEK_SET);
+            continue;
+        }
+        got = ssize_t(qMin<qint64>(got, targetSize - written));
+        const QByteArrayView chunk(buffer.constData(), got);
+        if (!(flush ? atomic.write(chunk) : plain.write(chunk.data(), got) == got))
+            qFatal("copy failed");
+        written += got;
+    }
+    ::close(in);
+    if (flush ? !atomic.commit() : !plain.flush())
+        qFatal("copy failed");
+    return seconds(timer);
+}
+
+// One operation, timed inside this process; prints "seconds bytes-of-the-larger-file".
+int runOperation(const QString& op, qint64 n, const QString& dir)
+{
+    const QString txt = radioTxt(dir, n);
+    const QString cfg = favoritesFile(dir, n);
+    const QString out = u"%1/out-%2-%3"_s.arg(dir, op).arg(n);
+    QFile::remove(out);
+    Report report;
+    QElapsedTimer timer;
+    double t = 0;
+    qint64 larger = 0;
+    if (op == u"generate") {
+        // In a child, so that the parent, whose memory a spawned child starts with, stays small.
+        generateRadioTxt(txt, n);
+        WriteFavoritesList(ReadRadioTxt(txt, report), cfg, report);
+        larger = QFileInfo(cfg).size();
+    } else if (op == u"read-radio-txt") {
+        timer.start();
+        const Stations stations = ReadRadioTxt(txt, report);
+        t = seconds(timer);
+        larger = QFileInfo(txt).size();
+    } else if (op == u"write-favorites") {
+        const Stations stations = ReadRadioTxt(txt, report);
+        timer.start();
+        WriteFavoritesList(stations, out, report);
+        t = seconds(timer);
+        larger = QFileInfo(out).size();
+    } else if (op == u"read-favorites") {
+        timer.start();
+        const Stations stations = ReadFavoritesList(cfg, report);
+        t = seconds(timer);
+        larger = QFileInfo(cfg).size();
+    } else if (op == u"radio-txt-to-favorites") {
+        timer.start();
+        const Stations stations = ReadRadioTxt(txt, report);
+        WriteFavoritesList(stations, out, report);
+        t = seconds(timer);
+        larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
+    } else if (op == u"copy" || op == u"copy-flushed") {
+        t = copyBytes(txt, QFileInfo(cfg).size(), out, op == u"copy-flushed");
+        larger = qMax(QFileInfo(txt).size(), QFileInfo(cfg).size());
+    } else {
+        std::fprintf(stderr, "unknown operation %s\n", qPrintable(op));
+        return 2;
+    }
+    std::printf("%.6f %lld\n", t, static_cast<long long>(larger));
+    return 0;
+}
+
+struct Measure {
+    double seconds = 0;
+    qint64 fileBytes = 0;
+    qint64 peakBytes = 0;
+};
+
+// Best of three runs; the peak memory of the child counts.
+Measure measure(const QString& self, const QString& op, qint64 n, const QString& dir, int runs = 3)
+{
+    Measure best;
+    for (int run = 0; run < runs; ++run) {
+        int pipeFd[2];
+        if (pipe(pipeFd) != 0)
+            qFatal("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
+        const QByteArray exe = QFile::encodeName(self), opArg = op.toUtf8(),
+                         nArg = QByteArray::number(n), dirArg = QFile::encodeName(dir);
+        char* argv[] = {const_cast<char*>(exe.constData()),    const_cast<char*>("--op"),
+                        const_cast<char*>(opArg.constData()),  const_cast<char*>(nArg.constData()),
+                        const_cast<char*>(dirArg.constData()), nullptr};
+        pid_t pid;
+        if (posix_spawn(&pid, exe.constData(), &actions, nullptr, argv, environ) != 0)
+            qFatal("spawn");
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFd[1]);
+        QByteArray output;
+        char buffer[256];
+        for (ssize_t got; (got = read(pipeFd[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, got);
+        close(pipeFd[0]);
+        int status;
+        struct rusage usage;
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            qFatal("%s failed", qPrintable(op));
+        const QList<QByteArray> fields = output.trimmed().split(' ');
+        const double t = fields.value(0).toDouble();
+        if (run == 0 || t < best.seconds)
+            best.seconds = t;
+        best.fileBytes = fields.value(1).toLongLong();
+        best.peakBytes = qMax(best.peakBytes, qint64(usage.ru_maxrss) * 1024);
+    }
+    return best;
+}
+
+double cpSeconds(const QString& source, const QString& dir)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString command = u"cp '%1' '%2/cp-copy'"_s.arg(source, dir);
+        if (std::system(command.toLocal8Bit().constData()) != 0)
+            qFatal("cp failed");
+        best = qMin(best, seconds(timer));
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == u"--op")
+        return runOperation(args[2], args[3].toLongLong(), args[4]);
+
+    QList<qint64> sizes{10000, 100000, 1000000};
+    QString base;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--sizes") {
+            sizes.clear();
+            for (const QString& s : args[i + 1].split(u','))
+                sizes.append(s.toLongLong());
+        } else if (args[i] == u"--dir") {
+            base = args[i + 1];
+        }
+    }
+    QTemporaryDir temp(base.isEmpty() ? QDir::tempPath() + u"/tunerix-bench-XXXXXX"_s
+                                      : base + u"/tunerix-bench-XXXXXX"_s);
+    const QString dir = temp.path();
+    const QString self = QCoreApplication::applicationFilePath();
+
+    std::printf("Times are the best of three runs, each in a fresh process; peak is its largest\n"
+                "resident size, x file that over the larger file of the operation. The copy moves\n"
+                "the source's bytes into a file of the target's size through a 1 MiB buffer;\n"
+                "flushed, it also syncs and renames as our writers do.\n\n");
+    std::printf("%-24s %9s %9s %11s %7s %9s %7s %9s %7s\n", "operation", "stations", "time ms",
+                "stations/s", "ms/MB", "copy ms", "x copy", "peak MB", "x file");
+    std::map<QString, std::map<qint64, double>> times;
+    auto row = [](const QString& op, qint64 n, const Measure& m, const Measure* copy) {
+        std::printf("%-24s %9lld %9.1f %11.0f %7.2f %9s %7s %9.1f %7.2f\n", qPrintable(op),
+                    static_cast<long long>(n), m.seconds * 1e3, double(n) / m.seconds,
+                    m.seconds * 1e3 / (double(m.fileBytes) / 1e6),
+                    copy ? qPrintable(QString::number(copy->seconds * 1e3, 'f', 1)) : "",
+                    copy ? qPrintable(QString::number(m.seconds / copy->seconds, 'f', 2)) : "",
+                    double(m.peakBytes) / 1e6, double(m.peakBytes) / double(m.fileBytes));
+    };
+    for (const qint64 n : sizes) {
+        measure(self, u"generate"_s, n, dir, 1);
+        const Measure copy = measure(self, u"copy"_s, n, dir);
+        const Measure flushed = measure(self, u"copy-flushed"_s, n, dir);
+        for (const QString& op : {u"read-radio-txt"_s, u"write-favorites"_s, u"read-favorites"_s}) {
+            const Measure m = measure(self, op, n, dir);
+            times[op][n] = m.seconds;
+            row(op, n, m, nullptr);
+        }
+        const Measure m = measure(self, u"radio-txt-to-favorites"_s, n, dir);
+        times[u"radio-txt-to-favorites"_s][n] = m.seconds;
+        row(u"radio-txt-to-favorites"_s, n, m, &copy);
+        row(u"  against flushed copy"_s, n, m, &flushed);
+        std::printf("%-24s %9lld %9.1f   (flushed %.1f; cp of the source file alone %.1f)\n",
+                    "copy", static_cast<long long>(n), copy.seconds * 1e3, flushed.seconds * 1e3,
+                    cpSeconds(radioTxt(dir, n), dir) * 1e3);
+        std::fflush(stdout);
+    }
+    std::printf("\nscaling (time at 10x the stations / time):\n");
+    for (const auto& [op, byN] : times) {
+        std::printf("  %-28s", qPrintable(op));
+        for (auto it = byN.begin(); std::next(it) != byN.end(); ++it)
+            std::printf(" %lld->%lld: %.1fx", static_cast<long long>(it->first),
+                        static_cast<long long>(std::next(it)->first),
+                        std::next(it)->second / it->second);
+        std::printf("\n");
+    }
+    return 0;
+}
