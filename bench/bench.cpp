@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "core/Stations.h"
 #include "formats/FavoritesList.h"
+#include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "platform/FileIo.h"
 
@@ -40,6 +41,17 @@ QString radioTxt(const QString& dir, qint64 n)
 QString favoritesFile(const QString& dir, qint64 n)
 {
     return u"%1/favorites-%2.cfg"_s.arg(dir).arg(n);
+}
+
+QString plsFile(const QString& dir, qint64 n)
+{
+    return u"%1/radio-%2.pls"_s.arg(dir).arg(n);
+}
+
+// What the largest count a PLS file can declare costs when it holds three entries.
+QString hugeCountFile(const QString& dir)
+{
+    return dir + u"/huge-count.pls"_s;
 }
 
 void generateRadioTxt(const QString& path, qint64 n)
@@ -110,7 +122,14 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
     if (op == u"generate") {
         // In a child, so that the parent, whose memory a spawned child starts with, stays small.
         generateRadioTxt(txt, n);
-        WriteFavoritesList(ReadRadioTxt(txt, report), cfg, report);
+        const Stations stations = ReadRadioTxt(txt, report);
+        WriteFavoritesList(stations, cfg, report);
+        WritePlsPlaylist(stations, plsFile(dir, n), report);
+        QFile huge(hugeCountFile(dir));
+        if (!huge.open(QIODevice::WriteOnly) ||
+            huge.write("[playlist]\r\nnumberofentries=2147483647\r\nfile1=a\r\nfile2=b\r\n"
+                       "file3=c\r\n") < 0)
+            qFatal("cannot write %s", qPrintable(huge.fileName()));
         larger = QFileInfo(cfg).size();
     } else if (op == u"read-radio-txt") {
         timer.start();
@@ -134,9 +153,33 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
         WriteFavoritesList(stations, out, report);
         t = seconds(timer);
         larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
-    } else if (op == u"copy" || op == u"copy-flushed") {
-        t = copyBytes(txt, QFileInfo(cfg).size(), out, op == u"copy-flushed");
-        larger = qMax(QFileInfo(txt).size(), QFileInfo(cfg).size());
+    } else if (op == u"read-pls") {
+        timer.start();
+        const Stations stations = ReadPlsPlaylist(plsFile(dir, n), report);
+        t = seconds(timer);
+        larger = QFileInfo(plsFile(dir, n)).size();
+    } else if (op == u"write-pls") {
+        const Stations stations = ReadRadioTxt(txt, report);
+        timer.start();
+        WritePlsPlaylist(stations, out, report);
+        t = seconds(timer);
+        larger = QFileInfo(out).size();
+    } else if (op == u"radio-txt-to-pls") {
+        timer.start();
+        const Stations stations = ReadRadioTxt(txt, report);
+        WritePlsPlaylist(stations, out, report);
+        t = seconds(timer);
+        larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
+    } else if (op == u"read-pls-huge-count") {
+        timer.start();
+        const Stations stations = ReadPlsPlaylist(hugeCountFile(dir), report);
+        t = seconds(timer);
+        larger = QFileInfo(hugeCountFile(dir)).size();
+    } else if (op.startsWith(u"copy")) {
+        // copy-<target>[-flushed]: the source's bytes into a file of that target's size
+        const QString target = op.contains(u"pls"_s) ? plsFile(dir, n) : cfg;
+        t = copyBytes(txt, QFileInfo(target).size(), out, op.endsWith(u"flushed"_s));
+        larger = qMax(QFileInfo(txt).size(), QFileInfo(target).size());
     } else {
         std::fprintf(stderr, "unknown operation %s\n", qPrintable(op));
         return 2;
@@ -249,22 +292,29 @@ int main(int argc, char* argv[])
     };
     for (const qint64 n : sizes) {
         measure(self, u"generate"_s, n, dir, 1);
-        const Measure copy = measure(self, u"copy"_s, n, dir);
-        const Measure flushed = measure(self, u"copy-flushed"_s, n, dir);
-        for (const QString& op : {u"read-radio-txt"_s, u"write-favorites"_s, u"read-favorites"_s}) {
+        for (const QString& op : {u"read-radio-txt"_s, u"write-favorites"_s, u"read-favorites"_s,
+                                  u"write-pls"_s, u"read-pls"_s}) {
             const Measure m = measure(self, op, n, dir);
             times[op][n] = m.seconds;
             row(op, n, m, nullptr);
         }
-        const Measure m = measure(self, u"radio-txt-to-favorites"_s, n, dir);
-        times[u"radio-txt-to-favorites"_s][n] = m.seconds;
-        row(u"radio-txt-to-favorites"_s, n, m, &copy);
-        row(u"  against flushed copy"_s, n, m, &flushed);
-        std::printf("%-24s %9lld %9.1f   (flushed %.1f; cp of the source file alone %.1f)\n",
-                    "copy", static_cast<long long>(n), copy.seconds * 1e3, flushed.seconds * 1e3,
+        // The conversions, beside a copy of the same bytes into a file of the target's size.
+        for (const QString& target : {u"favorites"_s, u"pls"_s}) {
+            const QString op = u"radio-txt-to-"_s + target;
+            const Measure copy = measure(self, u"copy-"_s + target, n, dir);
+            const Measure flushed = measure(self, u"copy-"_s + target + u"-flushed"_s, n, dir);
+            const Measure m = measure(self, op, n, dir);
+            times[op][n] = m.seconds;
+            row(op, n, m, &copy);
+            row(u"  against flushed copy"_s, n, m, &flushed);
+        }
+        std::printf("%-24s %9lld %9.1f\n", "cp of the source file", static_cast<long long>(n),
                     cpSeconds(radioTxt(dir, n), dir) * 1e3);
         std::fflush(stdout);
     }
+    const Measure huge = measure(self, u"read-pls-huge-count"_s, sizes.first(), dir);
+    std::printf("\nnumberofentries=2147483647 with three entries: %.1f ms, peak %.1f MB\n",
+                huge.seconds * 1e3, double(huge.peakBytes) / 1e6);
     std::printf("\nscaling (time at 10x the stations / time):\n");
     for (const auto& [op, byN] : times) {
         std::printf("  %-28s", qPrintable(op));

@@ -23,38 +23,40 @@ bool isNonSpacingMark(QStringView text, qsizetype i, qsizetype* width)
 }
 
 // One field from pos; returns the position after it.
-qsizetype readField(QStringView line, qsizetype pos, QString* field)
+qsizetype readField(QStringView line, qsizetype pos, QStringView* field, QString* folded)
 {
     const qsizetype n = line.size();
     if (line[pos] != u'"') {
         qsizetype end = line.indexOf(u';', pos);
         if (end < 0)
             end = n;
-        if (field)
-            *field = line.sliced(pos, end - pos).toString();
+        *field = line.sliced(pos, end - pos);
         return end;
     }
-    QString text;
-    qsizetype i = pos + 1;
+    const qsizetype start = pos + 1;
+    qsizetype i = start;
+    bool pairs = false;
     for (;;) {
         const qsizetype quote = line.indexOf(u'"', i);
         if (quote < 0) { // no closing quote: the field takes the rest of the line
-            text.append(line.sliced(i));
             i = n;
             break;
         }
-        text.append(line.sliced(i, quote - i));
         if (quote + 1 < n && line[quote + 1] == u'"') {
-            text.append(u'"');
+            pairs = true;
             i = quote + 2;
         } else {
-            i = quote + 1;
+            i = quote;
             break;
         }
     }
-    if (field)
-        *field = std::move(text);
-    return i;
+    *field = line.sliced(start, i - start);
+    if (pairs) {
+        *folded = field->toString();
+        folded->replace(u"\"\""_s, u"\""_s);
+        *field = *folded;
+    }
+    return i < n ? i + 1 : n;
 }
 
 } // namespace
@@ -67,8 +69,8 @@ RadioTxtFields splitRadioTxtLine(QStringView line)
     RadioTxtFields fields;
     qsizetype pos = 0;
     while (pos < line.size() && fields.count < 2) {
-        QString* target = fields.count == 0 ? &fields.first : &fields.second;
-        pos = readField(line, pos, target);
+        QStringView* target = fields.count == 0 ? &fields.first : &fields.second;
+        pos = readField(line, pos, target, &fields.folded[fields.count]);
         ++fields.count;
         if (pos < line.size() && line[pos] == u';') {
             ++pos;

@@ -14,10 +14,12 @@
 // The message box text for a line with fewer than two fields.
 extern const QString kRadioTxtFormatMessage;
 
-// The first two fields of a line, and how many fields it has (counted up to 2).
+// The first two fields of a line, and how many fields it has (counted up to 2). The fields are
+// views into the line, or into `folded` where doubled quotes had to be made single.
 struct RadioTxtFields {
     int count = 0;
-    QString first, second;
+    QStringView first, second;
+    QString folded[2];
 };
 RadioTxtFields splitRadioTxtLine(QStringView line);
 

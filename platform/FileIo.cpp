@@ -145,9 +145,9 @@ bool namesExistingFile(const QString& path)
     return true;
 }
 
-int platformErrorCode(int osError)
+QString ioFailureMessage(int osError)
 {
-    return osError;
+    return ioErrorMessage(osError);
 }
 
 bool AtomicFile::open()
@@ -305,27 +305,27 @@ bool namesExistingFile(const QString& path)
     return true;
 }
 
-int platformErrorCode(int osError)
+QString ioFailureMessage(int osError)
 {
     switch (osError) {
     case ENOENT:
     case ENOTDIR:
-        return 2;
+        return ioErrorMessage(2);
     case ENAMETOOLONG:
-        return 3;
+        return ioErrorMessage(3);
     case EMFILE:
     case ENFILE:
-        return 4;
+        return ioErrorMessage(4);
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-        return 5;
+        return ioErrorMessage(5);
     case ENOSPC:
     case EDQUOT:
-        return 101;
+        return ioErrorMessage(101);
     }
-    return osError;
+    return u"E/A-Fehler %1"_s.arg(osError);
 }
 
 bool AtomicFile::open()

@@ -21,13 +21,13 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit)
 // exists, is not a directory and can be opened for reading. On Windows its own rules.
 bool namesExistingFile(const QString& path);
 
-// The error code of the platform's file functions. On Windows its own; elsewhere errno mapped to
-// the Windows codes a Windows user would see (ENOENT gives 2, EACCES 5, ENOSPC 101, ...), any
-// other errno value standing as itself.
-int platformErrorCode(int osError);
-
-// The platform's message for an input/output error code.
+// The platform's message for an input/output error code (2 "Datei nicht gefunden", ...).
 QString ioErrorMessage(int code);
+
+// The input/output error message for a failed file operation. On Windows by its own code; here
+// errno is mapped to the code a Windows user would see (ENOENT gives 2, EACCES 5, ENOSPC 101,
+// ...), and any other errno value stands as itself in "E/A-Fehler %d".
+QString ioFailureMessage(int osError);
 
 // Writes a file beside its target and renames it over the target only when every byte has been
 // written, flushed and closed. A failure leaves the target as it was and removes the temporary.

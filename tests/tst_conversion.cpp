@@ -40,6 +40,7 @@ private slots:
     void failingReaderShowsNoCompletion();
     void failingWriterKeepsTarget();
     void sameFileAsSourceAndTarget();
+    void samePlsAsSourceAndTarget();
     void fifoIsRefusedNotWaitedFor();
 
 private:
@@ -109,10 +110,12 @@ void TestConversion::convertsEachSourceToEachTarget_data()
 
     const QByteArray favorites =
         "[001]\r\nPath=http://one\r\nTitle=One\r\n[002]\r\nPath=http://two\r\nTitle=Two\r\n";
+    const QByteArray pls = "[playlist]\r\nnumberofentries=2\r\nfile1=http://one\r\ntitle1=One\r\n"
+                           "file2=http://two\r\ntitle2=Two\r\n";
     const struct {
         int kind;
         QByteArray bytes;
-    } sources[] = {{0, kRadioTxt}, {2, favorites}, {3, favorites}};
+    } sources[] = {{0, kRadioTxt}, {1, pls}, {2, favorites}, {3, favorites}};
     for (const auto& s : sources) {
         for (const TargetFormat& t : targetFormats()) {
             if (!t.write)
@@ -137,6 +140,7 @@ void TestConversion::convertsEachSourceToEachTarget()
     conversion.setTunerixe(input);
     QCOMPARE(conversion.convert(source, target), Conversion::Outcome::Completed);
     QCOMPARE(user.messages, QStringList{u"I have finished, please check the new tunerix"_s});
+    QCOMPARE(conversion.stations().titelList(), (QStringList{u"One"_s, u"Two"_s}));
     QCOMPARE(conversion.stations().urlList(), (QStringList{u"http://one"_s, u"http://two"_s}));
     QCOMPARE(conversion.mpc(), mpc);
     QCOMPARE(entries(m_out), QStringList{written});
@@ -234,6 +238,18 @@ void TestConversion::failingWriterKeepsTarget()
                                       m_dir.filePath(u"no/such/dir/favorites.mpc_lst"_s)));
     }
     QVERIFY(user.messages.isEmpty());
+}
+
+void TestConversion::samePlsAsSourceAndTarget()
+{
+    const QString path = m_out + u"/radio.pls"_s;
+    writeBytes(path, "[Playlist]\nNumberOfEntries=1\nFile1=http://one\nTitle1=One\nLength1=-1\n");
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(path);
+    QCOMPARE(conversion.convert(1, 2), Conversion::Outcome::Completed);
+    QCOMPARE(readBytes(path),
+             QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=http://one\r\ntitle1=One\r\n"));
 }
 
 void TestConversion::sameFileAsSourceAndTarget()

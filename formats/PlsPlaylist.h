@@ -1,0 +1,34 @@
+// PLS playlists: section "playlist" with "numberofentries" and, for station n from 1, "file<n>"
+// (the address) and "title<n>".
+//
+// The reader goes through the profile layer, so case, blanks, quotes, comments and the order of
+// entries do not matter; every number up to the count adds a station, missing entries reading as
+// empty. A count above kPlsCountLimit reads only up to its highest numbered entry (but at least
+// kPlsCountLimit stations), so no file can make the reader invent millions of empty stations.
+//
+// The writer writes exactly "[playlist]", "numberofentries=N" and the file/title lines, CR LF
+// after each, in the ANSI code page with "?" for what it cannot hold, line breaks in values as
+// blanks, and replaces radio.pls atomically.
+#pragma once
+
+#include "core/Report.h"
+#include "core/Stations.h"
+
+#include <QByteArrayView>
+
+#include <functional>
+
+class ProfileFile;
+
+constexpr int kPlsCountLimit = 100000;
+// A longer path fails with input/output error 3 before anything is written.
+constexpr qsizetype kPlsMaxPathLength = 259;
+
+Stations readPls(const ProfileFile& file, const QString& fileName, Report& report);
+// Hands the file's bytes to sink in pieces; stops when sink returns false.
+bool writePls(const Stations& stations, const QString& fileName, Report& report,
+              const std::function<bool(QByteArrayView)>& sink);
+
+Stations ReadPlsPlaylist(const QString& path, Report& report);
+// Throws ConversionError with the platform's input/output message for the failed step.
+void WritePlsPlaylist(const Stations& stations, const QString& path, Report& report);

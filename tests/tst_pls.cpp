@@ -1,0 +1,310 @@
+#include "TestSupport.h"
+
+#include "core/ConversionError.h"
+#include "formats/PlsPlaylist.h"
+#include "platform/FileIo.h"
+#include "platform/ProfileFile.h"
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Stations read(const QByteArray& bytes, Report* report = nullptr)
+{
+    Report ignored;
+    return readPls(ProfileFile::fromBytes(bytes), u"x.pls"_s, report ? *report : ignored);
+}
+
+QByteArray written(const Stations& stations, Report* report = nullptr)
+{
+    Report ignored;
+    QByteArray bytes;
+    writePls(stations, u"radio.pls"_s, report ? *report : ignored, [&](QByteArrayView b) {
+        bytes.append(b);
+        return true;
+    });
+    return bytes;
+}
+
+QString writeFailure(const Stations& stations, const QString& path)
+{
+    Report report;
+    try {
+        WritePlsPlaylist(stations, path, report);
+    } catch (const ConversionError& error) {
+        return error.message();
+    }
+    return u"<no error>"_s;
+}
+
+} // namespace
+
+class TestPls : public QObject {
+    Q_OBJECT
+private slots:
+    void countForms_data();
+    void countForms();
+    void missingAndExtraEntries_data();
+    void missingAndExtraEntries();
+    void realWorldFiles_data();
+    void realWorldFiles();
+    void countIsBounded_data();
+    void countIsBounded();
+    void writesExactLines_data();
+    void writesExactLines();
+    void writerTellsWhatItChanged();
+    void roundTrip();
+    void replacesWholeFile();
+    void ioErrors_data();
+    void ioErrors();
+    void failedWriteKeepsPreviousFile_data();
+    void failedWriteKeepsPreviousFile();
+};
+
+void TestPls::countForms_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<int>("stations");
+    for (const char* form : {"3", "0x3", "0X3", "$3", "x3", "X3", "+3", "003", "   3"})
+        QTest::addRow("%s", form) << QByteArray(form) << 3;
+    for (const char* form : {"", "abc", "-3", "2147483648", "0x", "$FFFFFFFF", "0", "3x"})
+        QTest::addRow("invalid or not positive: '%s'", form) << QByteArray(form) << 0;
+    QTest::newRow("missing") << QByteArray("<none>") << 0;
+}
+
+void TestPls::countForms()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(int, stations);
+    QByteArray file = "[playlist]\r\nfile1=a\r\nfile2=b\r\nfile3=c\r\nfile4=d\r\n";
+    if (count != "<none>")
+        file += "numberofentries=" + count + "\r\n";
+    QCOMPARE(read(file).size(), stations);
+}
+
+void TestPls::missingAndExtraEntries_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("urls");
+    QTest::newRow("missing entries read empty")
+        << QByteArray("[playlist]\nnumberofentries=3\nfile1=u1\nfile3=u3\ntitle1=t1\ntitle2=t2\n"
+                      "title3=t3\n")
+        << QStringList{u"t1"_s, u"t2"_s, u"t3"_s} << QStringList{u"u1"_s, QString(), u"u3"_s};
+    QTest::newRow("entries above the count ignored")
+        << QByteArray("[playlist]\nnumberofentries=2\nfile1=u1\nfile2=u2\nfile3=u3\nfile5=u5\n")
+        << QStringList{QString(), QString()} << QStringList{u"u1"_s, u"u2"_s};
+    QTest::newRow("no playlist section")
+        << QByteArray("[other]\nnumberofentries=2\nfile1=u\n") << QStringList() << QStringList();
+    QTest::newRow("semicolon list")
+        << QByteArray("Radio;http://x\r\n") << QStringList() << QStringList();
+    QTest::newRow("long values whole")
+        << "[playlist]\nnumberofentries=1\nfile1=" + QByteArray(4000, 'u') +
+               "\ntitle1=" + QByteArray(3000, 't') + "\n"
+        << QStringList{QString(3000, u't')} << QStringList{QString(4000, u'u')};
+}
+
+void TestPls::missingAndExtraEntries()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, urls);
+    const Stations stations = read(file);
+    QCOMPARE(stations.titelList(), titles);
+    QCOMPARE(stations.urlList(), urls);
+}
+
+void TestPls::realWorldFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("urls");
+    QTest::newRow("capitals, lengths, version, count last, UTF-8, LF")
+        << u"winamp-style.pls"_s << QStringList{u"Radio One (128k)"_s, u"Café del Mar"_s}
+        << QStringList{u"http://ice1.example.com:8000/live"_s,
+                       u"http://ice2.example.com/stream.aac"_s};
+    QTest::newRow("blanks, comments, quotes, other sections")
+        << u"spaced-comments.pls"_s << QStringList{u"Quoted Title"_s, u"Second"_s, QString()}
+        << QStringList{u"http://a.example/one"_s, u"http://b.example/two"_s,
+                       u"http://c.example/three"_s};
+    QTest::newRow("CR line ends") << u"cr-line-ends.pls"_s << QStringList{u"CR only"_s, u"Mac"_s}
+                                  << QStringList{u"http://cr.example/1"_s,
+                                                 u"http://cr.example/2"_s};
+}
+
+void TestPls::realWorldFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, urls);
+    Report report;
+    const Stations stations = ReadPlsPlaylist(fixture(name), report);
+    QCOMPARE(stations.titelList(), titles);
+    QCOMPARE(stations.urlList(), urls);
+    QVERIFY(report.isEmpty());
+}
+
+void TestPls::countIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<int>("highestEntry");
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("the limit is honoured") << QByteArray("100000") << 3 << 100000 << false;
+    QTest::newRow("just above: the limit") << QByteArray("100001") << 3 << 100000 << true;
+    QTest::newRow("largest count") << QByteArray("2147483647") << 3 << 100000 << true;
+    QTest::newRow("real entries above the limit")
+        << QByteArray("150000") << 120000 << 120000 << true;
+    QTest::newRow("count matches entries") << QByteArray("120000") << 120000 << 120000 << false;
+}
+
+void TestPls::countIsBounded()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(int, highestEntry);
+    QFETCH(int, stations);
+    QFETCH(bool, notice);
+    QByteArray file = "[playlist]\r\nnumberofentries=" + count + "\r\n";
+    for (int n = 1; n <= highestEntry; n += qMax(1, highestEntry - 1))
+        file += "File" + QByteArray::number(n) + "=u" + QByteArray::number(n) + "\r\n";
+    Report report;
+    const Stations result = read(file, &report);
+    QCOMPARE(result.size(), stations);
+    QCOMPARE(result.url(highestEntry - 1), u"u%1"_s.arg(highestEntry));
+    QCOMPARE(result.url(1), QString());
+    QCOMPARE(report.notices().size(), notice ? 1 : 0);
+    if (notice) {
+        QCOMPARE(report.notices().first().kind, Notice::Kind::CountCapped);
+        QCOMPARE(report.notices().first().value, count.toLongLong());
+        QCOMPARE(report.notices().first().count, stations);
+    }
+}
+
+void TestPls::writesExactLines_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty list") << QStringList() << QStringList()
+                                << QByteArray("[playlist]\r\nnumberofentries=0\r\n");
+    QTest::newRow("two stations")
+        << QStringList{u"One"_s, u"Two"_s} << QStringList{u"http://1"_s, u"http://2"_s}
+        << QByteArray("[playlist]\r\nnumberofentries=2\r\nfile1=http://1\r\ntitle1=One\r\n"
+                      "file2=http://2\r\ntitle2=Two\r\n");
+    QTest::newRow("values exactly as they stand")
+        << QStringList{u" \"Jazz\" = ; "_s} << QStringList{QString()}
+        << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=\r\ntitle1= \"Jazz\" = ; \r\n");
+    QTest::newRow("ansi, with ? for what it cannot hold")
+        << QStringList{u"Café Радио €"_s} << QStringList{u"http://x/é"_s}
+        << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=http://x/\xE9\r\n"
+                      "title1=Caf\xE9 ????? \x80\r\n");
+    QTest::newRow("line breaks become blanks")
+        << QStringList{u"a\r\nb\rc\nd"_s} << QStringList{u"u\n[playlist]"_s}
+        << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=u [playlist]\r\n"
+                      "title1=a b c d\r\n");
+}
+
+void TestPls::writesExactLines()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, urls);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(written(Stations::fromLists(titles, urls)), bytes);
+}
+
+void TestPls::writerTellsWhatItChanged()
+{
+    Report report;
+    written(Stations::fromLists({u"ok"_s, u"Ж1"_s, u"two\nlines"_s, u"Ж2"_s},
+                                {u"u"_s, u"u"_s, u"u"_s, u"u"_s}),
+            &report);
+    QCOMPARE(report.notices().size(), 2);
+    const Notice& unencodable = report.notices()[0];
+    QCOMPARE(unencodable.kind, Notice::Kind::Unencodable);
+    QCOMPARE(unencodable.count, 2);
+    QCOMPARE(unencodable.firstNumber, 2);
+    QCOMPARE(unencodable.firstTitle, u"Ж1"_s);
+    QCOMPARE(report.notices()[1].kind, Notice::Kind::LineBreaks);
+    QCOMPARE(report.notices()[1].firstNumber, 3);
+}
+
+void TestPls::roundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"radio.pls"_s);
+    const Stations stations =
+        Stations::fromLists({u"Ö1"_s, QString(), u"a=b;c"_s, u"[x]"_s},
+                            {u"http://a?x=1"_s, u"http://b"_s, QString(), u"http://d"_s});
+    Report report;
+    WritePlsPlaylist(stations, path, report);
+    QCOMPARE(ReadPlsPlaylist(path, report), stations);
+    QCOMPARE(entries(dir.path()), QStringList{u"radio.pls"_s});
+}
+
+void TestPls::replacesWholeFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"radio.pls"_s);
+    writeBytes(path, "[playlist]\r\nnumberofentries=3\r\n" + QByteArray(10000, ';') + "\r\n");
+    Report report;
+    WritePlsPlaylist(Stations::fromLists({u"t"_s}, {u"u"_s}), path, report);
+    QCOMPARE(readBytes(path),
+             QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=u\r\ntitle1=t\r\n"));
+}
+
+void TestPls::ioErrors_data()
+{
+    QTest::addColumn<int>("osError");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ENOENT") << ENOENT << u"Datei nicht gefunden"_s;
+    QTest::newRow("ENOTDIR") << ENOTDIR << u"Datei nicht gefunden"_s;
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << u"Ungültiger Dateiname"_s;
+    QTest::newRow("EMFILE") << EMFILE << u"Zu viele geöffnete Dateien"_s;
+    QTest::newRow("ENFILE") << ENFILE << u"Zu viele geöffnete Dateien"_s;
+    QTest::newRow("EACCES") << EACCES << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EPERM") << EPERM << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EROFS") << EROFS << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EISDIR") << EISDIR << u"Dateizugriff verweigert"_s;
+    QTest::newRow("ENOSPC") << ENOSPC << u"Zu wenig Speicherplatz"_s;
+    QTest::newRow("EDQUOT") << EDQUOT << u"Zu wenig Speicherplatz"_s;
+    QTest::newRow("EFBIG stands as itself") << EFBIG << u"E/A-Fehler %1"_s.arg(EFBIG);
+    QTest::newRow("EIO stands as itself") << EIO << u"E/A-Fehler 5"_s;
+    QTest::newRow("EINTR is not code 4") << EINTR << u"E/A-Fehler 4"_s;
+}
+
+void TestPls::ioErrors()
+{
+    QFETCH(int, osError);
+    QFETCH(QString, message);
+    QCOMPARE(ioFailureMessage(osError), message);
+}
+
+void TestPls::failedWriteKeepsPreviousFile_data()
+{
+    QTest::addColumn<QString>("target"); // in a temporary directory holding radio.pls
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing directory") << u"missing/radio.pls"_s << u"Datei nicht gefunden"_s;
+    QTest::newRow("path through a file") << u"radio.pls/radio.pls"_s << u"Datei nicht gefunden"_s;
+    QTest::newRow("target is a directory") << u"adir"_s << u"Dateizugriff verweigert"_s;
+    QTest::newRow("path too long") << QString(260, u'x') << u"Ungültiger Dateiname"_s;
+}
+
+void TestPls::failedWriteKeepsPreviousFile()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QByteArray previous = "[playlist]\r\nnumberofentries=0\r\n";
+    writeBytes(dir.filePath(u"radio.pls"_s), previous);
+    QVERIFY(QDir(dir.path()).mkdir(u"adir"_s));
+    const QStringList before = entries(dir.path());
+    QCOMPARE(writeFailure(Stations::fromLists({u"t"_s}, {u"u"_s}), dir.filePath(target)), message);
+    QCOMPARE(entries(dir.path()), before);
+    QVERIFY(entries(dir.filePath(u"adir"_s)).isEmpty());
+    QCOMPARE(readBytes(dir.filePath(u"radio.pls"_s)), previous);
+}
+
+QTEST_GUILESS_MAIN(TestPls)
+#include "tst_pls.moc"
