@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "core/Stations.h"
 #include "formats/FavoritesList.h"
+#include "formats/FoobarDatabase.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "platform/FileIo.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <functional>
@@ -46,6 +49,33 @@ QString favoritesFile(const QString& dir, qint64 n)
 QString plsFile(const QString& dir, qint64 n)
 {
     return u"%1/radio-%2.pls"_s.arg(dir).arg(n);
+}
+
+QString databaseFile(const QString& dir, qint64 n)
+{
+    return u"%1/foobar-%2.db"_s.arg(dir).arg(n);
+}
+
+void generateDatabase(const QString& path, const Stations& stations)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "CREATE TABLE radio(id INTEGER PRIMARY KEY, name TEXT, url TEXT);BEGIN",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "INSERT INTO radio(name,url) VALUES(?,?)", -1, &insert, nullptr) !=
+            SQLITE_OK)
+        qFatal("cannot create %s", qPrintable(path));
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const QByteArray name = stations.titel(i).toUtf8(), url = stations.url(i).toUtf8();
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, url.constData(), int(url.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 // What the largest count a PLS file can declare costs when it holds three entries.
@@ -125,6 +155,7 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
         const Stations stations = ReadRadioTxt(txt, report);
         WriteFavoritesList(stations, cfg, report);
         WritePlsPlaylist(stations, plsFile(dir, n), report);
+        generateDatabase(databaseFile(dir, n), stations);
         QFile huge(hugeCountFile(dir));
         if (!huge.open(QIODevice::WriteOnly) ||
             huge.write("[playlist]\r\nnumberofentries=2147483647\r\nfile1=a\r\nfile2=b\r\n"
@@ -170,6 +201,20 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
         WritePlsPlaylist(stations, out, report);
         t = seconds(timer);
         larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
+    } else if (op == u"read-database") {
+        timer.start();
+        const Stations stations = ReadFoobarDatabase(databaseFile(dir, n), report);
+        t = seconds(timer);
+        larger = QFileInfo(databaseFile(dir, n)).size();
+    } else if (op == u"sqlite3-shell") {
+        // The same query printed into a file by SQLite's own shell.
+        timer.start();
+        const QString command = u"sqlite3 -readonly '%1' '%2' > '%3'"_s.arg(
+            databaseFile(dir, n), QString::fromLatin1(kFoobarQuery), out);
+        if (std::system(command.toLocal8Bit().constData()) != 0)
+            qFatal("sqlite3 failed");
+        t = seconds(timer);
+        larger = QFileInfo(databaseFile(dir, n)).size();
     } else if (op == u"read-pls-huge-count") {
         timer.start();
         const Stations stations = ReadPlsPlaylist(hugeCountFile(dir), report);
@@ -310,6 +355,11 @@ int main(int argc, char* argv[])
         }
         std::printf("%-24s %9lld %9.1f\n", "cp of the source file", static_cast<long long>(n),
                     cpSeconds(radioTxt(dir, n), dir) * 1e3);
+        const Measure shell = measure(self, u"sqlite3-shell"_s, n, dir);
+        const Measure database = measure(self, u"read-database"_s, n, dir);
+        times[u"read-database"_s][n] = database.seconds;
+        std::printf("%-24s %9s %9s %11s %7s %9s %7s\n", "", "", "", "", "", "shell ms", "x shell");
+        row(u"read-database"_s, n, database, &shell);
         std::fflush(stdout);
     }
     const Measure huge = measure(self, u"read-pls-huge-count"_s, sizes.first(), dir);

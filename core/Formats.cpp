@@ -1,6 +1,7 @@
 #include "core/Formats.h"
 
 #include "formats/FavoritesList.h"
+#include "formats/FoobarDatabase.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 
@@ -13,7 +14,7 @@ const QList<SourceFormat>& sourceFormats()
         {1, u"Playlist winamp etc (pls)"_s, u"pls"_s, ReadPlsPlaylist},
         {2, u"MPC-BE Favorites list"_s, u"mpc-be"_s, ReadFavoritesList},
         {3, u"Simple Kavelo 0.4"_s, u"kavelo"_s, ReadFavoritesList},
-        {4, u"Foobar2000 sqlite"_s, u"foobar"_s, nullptr},
+        {4, u"Foobar2000 sqlite"_s, u"foobar"_s, ReadFoobarDatabase},
     };
     return table;
 }

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,6 +37,7 @@ private slots:
     void convertsIntoTheCurrentDirectory();
     void outputDirectoryAndKindNumbers();
     void json();
+    void databaseIntoRelativeOutputDirectory();
     void warningsNameWhatWasLost();
     void failures_data();
     void failures();
@@ -84,6 +87,31 @@ void TestCli::json()
     QCOMPARE(stations[0].toObject().value(u"title"_s).toString(), u"Ö1 Klassik"_s);
     QCOMPARE(stations[3].toObject().value(u"url"_s).toString(), QString());
     QCOMPARE(entries(m_path), QStringList{u"radio.txt"_s});
+}
+
+void TestCli::databaseIntoRelativeOutputDirectory()
+{
+    // The reader moves into the database's directory; the output directory was resolved before.
+    QDir(m_path).mkpath(u"db/sub"_s);
+    QDir(m_path).mkdir(u"out"_s);
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_dir->filePath(u"db/sub/foobar.db"_s)), &db),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE radio(name, url);"
+                          "INSERT INTO radio VALUES('Ö1','http://oe1'),('FM4','http://fm4');",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    const Run run = tunerix({u"--from"_s, u"foobar"_s, u"--to"_s, u"pls"_s, u"--output-dir"_s,
+                             u"out"_s, u"db/sub/foobar.db"_s},
+                            m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"Wrote 2 stations to %1/out/radio.pls\n"_s.arg(m_path));
+    QCOMPARE(readBytes(m_dir->filePath(u"out/radio.pls"_s)),
+             QByteArray("[playlist]\r\nnumberofentries=2\r\nfile1=http://oe1\r\ntitle1=\xD6"
+                        "1\r\nfile2=http://fm4\r\ntitle2=FM4\r\n"));
+    QCOMPARE(entries(m_dir->filePath(u"db/sub"_s)), QStringList{u"foobar.db"_s});
 }
 
 void TestCli::warningsNameWhatWasLost()

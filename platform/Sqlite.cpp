@@ -1,0 +1,113 @@
+#include "platform/Sqlite.h"
+
+#include "core/ConversionError.h"
+#include "platform/FileIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace sqlite {
+
+void CloseDatabase::operator()(sqlite3* db) const
+{
+    sqlite3_close(db);
+}
+
+void FinalizeStatement::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+namespace {
+
+// A WAL database (header bytes 18 and 19 are 2) that has neither a -wal nor a -shm file has no
+// connection open and nothing waiting to be checkpointed: its file alone holds the whole database.
+bool isIdleWalDatabase(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayView("SQLite format 3\0", 16)) &&
+           header[18] == 2 && header[19] == 2 && !QFileInfo::exists(path + u"-wal"_s) &&
+           !QFileInfo::exists(path + u"-shm"_s);
+}
+
+} // namespace
+
+Database Database::openReadOnly(const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    QByteArray name;
+    int flags = SQLITE_OPEN_READONLY;
+    if (isIdleWalDatabase(full)) {
+        // Otherwise SQLite would create both files for a reader and leave them behind.
+        name = "file:" + QUrl::toPercentEncoding(full, "/") + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    } else {
+#ifdef Q_OS_WIN
+        name = full.toUtf8();
+#else
+        name = QFile::encodeName(full);
+#endif
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    Database database;
+    database.m_db.reset(db);
+    if (rc != SQLITE_OK) {
+        // A file that went away names itself, like every other reader's open failure.
+        const int osError = db ? sqlite3_system_errno(db) : 0;
+        if (osError != 0)
+            throw ConversionError(openFailureMessage(full, osError));
+        throw ConversionError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    }
+    return database;
+}
+
+int Database::check(int rc) const
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw ConversionError(QString::fromUtf8(sqlite3_errmsg(m_db.get())));
+    return rc;
+}
+
+Statement Database::prepare(QByteArrayView sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db.get(), sql.data(), int(sql.size()), &statement, nullptr);
+    Statement result(*this, statement);
+    check(rc);
+    return result;
+}
+
+bool Statement::step()
+{
+    return m_db->check(sqlite3_step(m_statement.get())) == SQLITE_ROW;
+}
+
+int Statement::columnType(int column) const
+{
+    return sqlite3_column_type(m_statement.get(), column);
+}
+
+QByteArrayView Statement::text(int column) const
+{
+    const auto* text = sqlite3_column_text(m_statement.get(), column);
+    return QByteArrayView(reinterpret_cast<const char*>(text),
+                          text ? sqlite3_column_bytes(m_statement.get(), column) : 0);
+}
+
+QByteArrayView Statement::blob(int column) const
+{
+    const void* blob = sqlite3_column_blob(m_statement.get(), column);
+    return QByteArrayView(static_cast<const char*>(blob),
+                          blob ? sqlite3_column_bytes(m_statement.get(), column) : 0);
+}
+
+} // namespace sqlite
