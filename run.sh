@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ./run.sh              installs what is missing, builds, and starts the window
+# ./run.sh              installs what is missing, builds, and starts the window (Tunerix_Convert)
 # ./run.sh ARGUMENTS    the same set-up, then runs the tunerix command line with ARGUMENTS
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -12,5 +12,8 @@ tunerix_build "$TUNERIX_ROOT/build" -DCMAKE_BUILD_TYPE=Release -DTUNERIX_TESTS=O
 if [ $# -gt 0 ]; then
     exec "$TUNERIX_ROOT/build/cli/tunerix" "$@"
 fi
-echo "The window is not built yet. Convert with: ./run.sh --from KIND --to KIND FILE (see ./run.sh --help)" >&2
-exit 1
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display to show the window on; convert with ./run.sh --from KIND --to KIND FILE (./run.sh --help lists the kinds)" >&2
+    exit 1
+fi
+exec "$TUNERIX_ROOT/build/ui/Tunerix_Convert"

@@ -2,6 +2,8 @@
 # Everything here reports on stderr, so that tunerix's standard output stays its own.
 
 TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev sqlite3 fonts-dejavu-core)
+# The tests also compile the Windows resources with the MinGW resource compiler.
+TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 cpp)
 
 tunerix_missing_packages() {
     local missing=() p

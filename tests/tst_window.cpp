@@ -1,0 +1,374 @@
+#include "TestSupport.h"
+
+#include "core/ConversionError.h"
+#include "ui/AppInfo.h"
+#include "ui/ApplicationTitle.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands in for what a test cannot drive: it answers the dialog and records the boxes.
+class FakePrompts : public Prompts {
+public:
+    std::optional<QString> chooseFile(QWidget*, const QString& startPath) override
+    {
+        startPaths.append(startPath);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    void message(QWidget*, const QString& title, const QString& text) override
+    {
+        messages.append(title + u" | "_s + text);
+    }
+    void error(QWidget*, const QString& title, const QString& text) override
+    {
+        errors.append(title + u" | "_s + text);
+    }
+    void openUrl(const QUrl& url) override { urls.append(url); }
+
+    QList<std::optional<QString>> answers;
+    QStringList startPaths, messages, errors;
+    QList<QUrl> urls;
+};
+
+const QString kTitle = u"Tunerix_convert"_s;
+const QString kFinished = kTitle + u" | I have finished, please check the new tunerix"_s;
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void controls_data();
+    void controls();
+    void windowSettings();
+    void tabOrderAndFocus();
+    void dialogStates();
+    void convertsToEachTarget_data();
+    void convertsToEachTarget();
+    void fullStopRule_data();
+    void fullStopRule();
+    void failingConversionLeavesWindowUsable();
+    void applicationTitle_data();
+    void applicationTitle();
+    void link();
+    void dropOfOneFile();
+    void keyboardOnly();
+    void closingEndsWithStatusZero();
+
+private:
+    QPushButton* button(const char* name)
+    {
+        return m_form->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePrompts> m_prompts;
+    std::unique_ptr<TForm1> m_form;
+    QString m_radioTxt;
+};
+
+void TestWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkdir(u"program"_s);
+    m_radioTxt = m_dir->filePath(u"radio.txt"_s);
+    writeBytes(m_radioTxt, "One;http://one\r\nTwo;http://two\r\n");
+    m_prompts = std::make_unique<FakePrompts>();
+    m_form = std::make_unique<TForm1>(*m_prompts, kTitle, m_dir->filePath(u"program"_s));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestWindow::cleanup()
+{
+    m_form.reset();
+}
+
+void TestWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry"); // an empty size: only the position is fixed
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s << QRect(48, 35, 0, 0)
+                            << u"Source Playlist"_s << true;
+    QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QRect(424, 35, 0, 0)
+                            << u"Target Playlist"_s << true;
+    QTest::newRow("ComboBox1") << u"ComboBox1"_s << u"QComboBox"_s << QRect(8, 56, 209, 23)
+                               << u"Simple Kavelo 0.1 - 0.3"_s << true;
+    QTest::newRow("ComboBox2") << u"ComboBox2"_s << u"QComboBox"_s << QRect(320, 56, 281, 23)
+                               << u"Simple Kavelo 0.4 -"_s << true;
+    QTest::newRow("Button1") << u"Button1"_s << u"QPushButton"_s << QRect(240, 112, 75, 25)
+                             << u"Convert"_s << false;
+    QTest::newRow("Button2") << u"Button2"_s << u"QPushButton"_s << QRect(24, 112, 113, 25)
+                             << u"Open Tunerix"_s << true;
+    QTest::newRow("Button3") << u"Button3"_s << u"QPushButton"_s << QRect(496, 112, 75, 25)
+                             << u"&Close"_s << true;
+    QTest::newRow("LinkLabel1")
+        << u"LinkLabel1"_s << u"QLabel"_s << QRect(200, 160, 0, 0)
+        << u"<a href=\"https://tunerix.example.org/\">Visit my homepage</a>"_s << true;
+}
+
+void TestWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QWidget* widget = m_form->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    if (!geometry.size().isEmpty())
+        QCOMPARE(widget->size(), geometry.size());
+    if (auto* l = qobject_cast<QLabel*>(widget))
+        QCOMPARE(l->text(), text);
+    else if (auto* b = qobject_cast<QPushButton*>(widget))
+        QCOMPARE(b->text(), text);
+    else if (auto* c = qobject_cast<QComboBox*>(widget))
+        QCOMPARE(c->currentText(), text);
+    QCOMPARE(widget->isEnabled(), enabled);
+}
+
+void TestWindow::windowSettings()
+{
+    QCOMPARE(m_form->objectName(), u"Form1"_s);
+    QCOMPARE(m_form->size(), QSize(624, 210));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    QCOMPARE(m_form->windowTitle(), u"Tunerix Converter 1.0 "_s + appinfo::kCaptionNotice);
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
+                       Qt::WindowSystemMenuHint)));
+    QVERIFY(!m_form->windowIcon().isNull());
+    QCOMPARE(m_form->ComboBox1->count(), 5);
+    QCOMPARE(m_form->ComboBox1->itemText(4), u"Foobar2000 sqlite"_s);
+    QCOMPARE(m_form->ComboBox2->count(), 3);
+    QCOMPARE(m_form->ComboBox2->itemText(2), u"Playlist winamp etc... (pls)"_s);
+    QVERIFY(!m_form->ComboBox1->isEditable() && !m_form->ComboBox2->isEditable());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(m_form->frameGeometry().left(),
+             area.left() + qMax(0, (area.width() - m_form->frameGeometry().width()) / 2));
+}
+
+void TestWindow::tabOrderAndFocus()
+{
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCOMPARE(QApplication::focusWidget(), m_form->ComboBox1);
+    QStringList chain;
+    QWidget* w = m_form->ComboBox1;
+    for (int i = 0; i < 6; ++i, w = w->nextInFocusChain())
+        chain.append(w->objectName());
+    QCOMPARE(chain, (QStringList{u"ComboBox1"_s, u"ComboBox2"_s, u"Button1"_s, u"Button2"_s,
+                                 u"Button3"_s, u"LinkLabel1"_s}));
+    QCOMPARE(m_form->Label1->focusPolicy(), Qt::NoFocus);
+}
+
+void TestWindow::dialogStates()
+{
+    const Conversion* state = m_form->conversion();
+    // Fresh, then a cancelled dialog: still nothing stored, Convert disabled, no message.
+    m_prompts->answers = {std::nullopt};
+    click("Button2");
+    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(state->tunerixe().isEmpty());
+    // Ready.
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    QVERIFY(m_form->Button1->isEnabled());
+    QCOMPARE(state->tunerixe(), m_radioTxt);
+    // Withdrawn: cancelled again; the dialog started on the path confirmed last.
+    m_prompts->answers = {std::nullopt};
+    click("Button2");
+    QVERIFY(!m_form->Button1->isEnabled());
+    QCOMPARE(state->tunerixe(), m_radioTxt);
+    QCOMPARE(m_prompts->startPaths, (QStringList{QString(), QString(), m_radioTxt}));
+    // A typed name of a file that does not exist enables Convert, which then does nothing.
+    m_prompts->answers = {m_dir->filePath(u"typed.txt"_s)};
+    click("Button2");
+    QVERIFY(m_form->Button1->isEnabled());
+    click("Button1");
+    QVERIFY(m_prompts->messages.isEmpty() && m_prompts->errors.isEmpty());
+    QVERIFY(entries(m_dir->filePath(u"program"_s)).isEmpty());
+}
+
+void TestWindow::convertsToEachTarget_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("kavelo") << 0 << u"favorites.cfg"_s;
+    QTest::newRow("mpc-be") << 1 << u"favorites.mpc_lst"_s;
+    QTest::newRow("pls") << 2 << u"radio.pls"_s;
+}
+
+void TestWindow::convertsToEachTarget()
+{
+    QFETCH(int, target);
+    QFETCH(QString, file);
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    m_form->ComboBox2->setCurrentIndex(target);
+    click("Button1");
+    QCOMPARE(m_prompts->messages, QStringList{kFinished});
+    QCOMPARE(entries(m_dir->filePath(u"program"_s)), QStringList{file});
+    // Convert stays enabled: the same file converts again without reopening the dialog.
+    QVERIFY(m_form->Button1->isEnabled());
+    click("Button1");
+    QCOMPARE(m_prompts->messages, (QStringList{kFinished, kFinished}));
+    QCOMPARE(m_form->conversion()->stations().size(), 2);
+}
+
+void TestWindow::fullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << u"In x kann nicht geschrieben werden"_s
+                            << u"In x kann nicht geschrieben werden."_s;
+    QTest::newRow("digit") << u"E/A-Fehler 27"_s << u"E/A-Fehler 27."_s;
+    QTest::newRow("colon") << u"a:"_s << u"a:."_s;
+    QTest::newRow("question mark") << u"why?"_s << u"why?."_s;
+    QTest::newRow("full stop") << u"done."_s << u"done."_s;
+    QTest::newRow("exclamation mark") << u"done!"_s << u"done!"_s;
+    QTest::newRow("parenthesis") << u"(x)"_s << u"(x)"_s;
+    QTest::newRow("comma") << u"a,"_s << u"a,"_s;
+    QTest::newRow("blank") << u"a "_s << u"a "_s;
+    QTest::newRow("slash comes after the full stop") << u"a/"_s << u"a/."_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestWindow::fullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(withFullStop(message), shown);
+}
+
+void TestWindow::failingConversionLeavesWindowUsable()
+{
+    const QString program = m_dir->filePath(u"program"_s);
+    QVERIFY(QDir(program).removeRecursively());
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    click("Button1");
+    QCOMPARE(m_prompts->errors,
+             QStringList{kTitle +
+                         u" | In %1/favorites.cfg kann nicht geschrieben werden."_s.arg(program)});
+    QVERIFY(m_prompts->messages.isEmpty());
+    QVERIFY(m_form->Button1->isEnabled());
+    QVERIFY(QDir().mkpath(program));
+    click("Button1");
+    QCOMPARE(m_prompts->messages, QStringList{kFinished});
+}
+
+void TestWindow::applicationTitle_data()
+{
+    QTest::addColumn<QString>("programFile");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("windows") << u"C:/Programs/Tunerix_Convert.exe"_s << u"Tunerix_convert"_s;
+    QTest::newRow("linux") << u"/usr/bin/Tunerix_Convert"_s << u"Tunerix_convert"_s;
+    QTest::newRow("two dots") << u"/x/My.Tool.exe"_s << u"My"_s;
+    QTest::newRow("capitals") << u"ABC.EXE"_s << u"Abc"_s;
+    QTest::newRow("first letter kept small") << u"tUNERIX"_s << u"tunerix"_s;
+    QTest::newRow("non-ascii") << u"ÄÖÜ.exe"_s << u"Äöü"_s;
+}
+
+void TestWindow::applicationTitle()
+{
+    QFETCH(QString, programFile);
+    QFETCH(QString, title);
+    QCOMPARE(::applicationTitle(programFile), title);
+}
+
+void TestWindow::link()
+{
+    QLabel* link = m_form->LinkLabel1;
+    QVERIFY(link->width() < 119 + 60); // sized to its text
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    QCOMPARE(m_prompts->urls, QList<QUrl>{QUrl(appinfo::kHomepage)});
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Return);
+    QCOMPARE(m_prompts->urls, (QList<QUrl>{QUrl(appinfo::kHomepage), QUrl(appinfo::kHomepage)}));
+    QVERIFY(m_prompts->messages.isEmpty());
+}
+
+void TestWindow::dropOfOneFile()
+{
+    auto drop = [&](QMimeData* data) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &enter);
+        QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &dropEvent);
+        return enter.isAccepted();
+    };
+    QMimeData text, two, one;
+    text.setText(u"/etc/passwd"_s);
+    two.setUrls({QUrl::fromLocalFile(m_radioTxt), QUrl::fromLocalFile(m_radioTxt)});
+    one.setUrls({QUrl::fromLocalFile(m_radioTxt)});
+    QVERIFY(!drop(&text));
+    QVERIFY(!drop(&two));
+    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(drop(&one));
+    QVERIFY(m_form->Button1->isEnabled());
+    QCOMPARE(m_form->conversion()->tunerixe(), m_radioTxt);
+    m_prompts->answers = {std::nullopt};
+    click("Button2");
+    QCOMPARE(m_prompts->startPaths, QStringList{m_radioTxt});
+}
+
+void TestWindow::keyboardOnly()
+{
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_prompts->answers = {m_radioTxt};
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    key(Qt::Key_Tab); // ComboBox2
+    key(Qt::Key_Down);
+    QCOMPARE(m_form->ComboBox2->currentIndex(), 1);
+    key(Qt::Key_Tab); // Convert is disabled: Open
+    QCOMPARE(QApplication::focusWidget(), m_form->Button2);
+    key(Qt::Key_Return);
+    QVERIFY(m_form->Button1->isEnabled());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), m_form->Button1);
+    key(Qt::Key_Return);
+    QCOMPARE(m_prompts->messages, QStringList{kFinished});
+    QCOMPARE(entries(m_dir->filePath(u"program"_s)), QStringList{u"favorites.mpc_lst"_s});
+    key(Qt::Key_Escape); // presses nothing
+    QVERIFY(m_form->isVisible());
+    key(Qt::Key_C, Qt::AltModifier); // the access key presses Close after a short animation
+    QTRY_VERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->conversion());
+}
+
+void TestWindow::closingEndsWithStatusZero()
+{
+    int status = -1;
+    QTimer::singleShot(0, this, [&] { click("Button3"); });
+    QTimer::singleShot(5000, this, [] { QApplication::exit(7); }); // only if closing failed
+    status = QApplication::exec();
+    QCOMPARE(status, 0);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->conversion()); // the station list is released
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"

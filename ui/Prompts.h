@@ -1,0 +1,31 @@
+// What the window cannot show to a test: the file-open dialog, the message and error boxes and the
+// browser. The program uses SystemPrompts; tests hand the window a fake.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QWidget;
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // The file-open dialog, starting on startPath when it is not empty; no type filter, a single
+    // item that need not exist. Nothing when the user cancels.
+    virtual std::optional<QString> chooseFile(QWidget* owner, const QString& startPath) = 0;
+    // The message box: the title, the text, no icon, one "OK" button.
+    virtual void message(QWidget* owner, const QString& title, const QString& text) = 0;
+    // The error box: the same with the error icon.
+    virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual void openUrl(const QUrl& url) = 0;
+};
+
+class SystemPrompts : public Prompts {
+public:
+    std::optional<QString> chooseFile(QWidget* owner, const QString& startPath) override;
+    void message(QWidget* owner, const QString& title, const QString& text) override;
+    void error(QWidget* owner, const QString& title, const QString& text) override;
+    void openUrl(const QUrl& url) override;
+};
