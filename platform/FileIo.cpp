@@ -346,9 +346,11 @@ bool AtomicFile::open()
         }
         exists = stat(target.constData(), &st) == 0;
     }
-    // A read-only target stays as it is, as it would on Windows.
-    if (exists && !S_ISDIR(st.st_mode) && access(target.constData(), W_OK) != 0) {
-        m_error = errno;
+    // A read-only target stays as it is, as it would on Windows, where the read-only attribute
+    // holds for every user: a file without any write permission is refused even for root.
+    if (exists && !S_ISDIR(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || access(target.constData(), W_OK) != 0)) {
+        m_error = (st.st_mode & 0222) == 0 ? EACCES : errno;
         return false;
     }
     QByteArray temp = target + ".XXXXXX";

@@ -4,6 +4,8 @@
 TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev sqlite3 fonts-dejavu-core)
 # The tests also compile the Windows resources with the MinGW resource compiler.
 TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 cpp)
+# ./fuzz.sh builds with clang's libFuzzer.
+TUNERIX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 tunerix_missing_packages() {
     local missing=() p

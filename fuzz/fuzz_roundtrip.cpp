@@ -1,0 +1,98 @@
+// Stations any reader produced, written by each writer and read back, are the same stations,
+// apart from what the writers document that they change.
+#include "FuzzSupport.h"
+
+#include "formats/FavoritesList.h"
+#include "formats/PlsPlaylist.h"
+#include "formats/RadioTxt.h"
+#include "platform/ProfileFile.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+QString flattened(QString s)
+{
+    return s.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(u'\r', u' ')
+        .replace(u'\n', u' ');
+}
+
+Stations sourceStations(const uint8_t* data, size_t size)
+{
+    Report report;
+    const QByteArray bytes = bytesOf(data + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0:
+        try {
+            return parseRadioTxt(bytes);
+        } catch (const ConversionError&) {
+            return Stations();
+        }
+    case 1:
+        return readPls(ProfileFile::fromBytes(bytes), QStringLiteral("x.pls"), report);
+    default: { // any texts at all, split from UTF-16
+        const QStringList parts = utf16Of(data + 1, size - 1).split(QChar(0x1F));
+        Stations stations;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            stations.append(parts[i], parts[i + 1]);
+        return stations;
+    }
+    }
+}
+
+// What the favourites writer keeps of a station list: stations with an address, each text as a
+// profile read gives it back, the reader's first 999.
+void checkFavorites(const Stations& stations)
+{
+    Report report;
+    ProfileFile file = ProfileFile::fromBytes({});
+    writeFavorites(file, stations, QStringLiteral("favorites.cfg"), report);
+    const Stations read =
+        readFavorites(ProfileFile::fromBytes(file.toBytes()), QStringLiteral("f"), report);
+    Stations expected;
+    for (qsizetype i = 0; i < stations.size() && expected.size() < kFavoritesReaderLimit; ++i) {
+        const QString url = ProfileFile::storedValue(stations.url(i));
+        if (!url.isEmpty())
+            expected.append(ProfileFile::storedValue(stations.titel(i)), url);
+    }
+    FUZZ_CHECK(read == expected);
+}
+
+// The PLS writer keeps every station; its texts lose line breaks and what the ANSI code page
+// cannot hold, and the reader trims them and drops a pair of quotes.
+void checkPls(const Stations& stations)
+{
+    if (stations.size() > kPlsCountLimit)
+        return;
+    Report report;
+    QByteArray bytes;
+    writePls(stations, QStringLiteral("radio.pls"), report, [&](QByteArrayView b) {
+        bytes.append(b);
+        return true;
+    });
+    const Stations read =
+        readPls(ProfileFile::fromBytes(bytes), QStringLiteral("radio.pls"), report);
+    FUZZ_CHECK(read.size() == stations.size());
+    // ANSI bytes that happen to be valid UTF-8 are read as UTF-8, as documented.
+    if (detectEncoding(bytes) != TextEncoding::Ansi)
+        return;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        auto expected = [](const QString& s) {
+            return ProfileFile::storedValue(decodeAnsi(encodeAnsi(flattened(s))));
+        };
+        FUZZ_CHECK(read.url(i) == expected(stations.url(i)));
+        FUZZ_CHECK(read.titel(i) == expected(stations.titel(i)));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const Stations stations = sourceStations(data, size);
+    checkFavorites(stations);
+    checkPls(stations);
+    return 0;
+}

@@ -1,0 +1,210 @@
+// Every writer, made to fail at each step: the exact message, exit status 1 from the CLI, the
+// error box in the window, the previous target byte for byte unchanged, no temporary file left,
+// the source unchanged.
+#include "TestSupport.h"
+
+#include "core/ConversionError.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FakePrompts : public Prompts {
+public:
+    std::optional<QString> chooseFile(QWidget*, const QString&) override { return answer; }
+    void message(QWidget*, const QString&, const QString& text) override { messages.append(text); }
+    void error(QWidget*, const QString&, const QString& text) override { errors.append(text); }
+    void openUrl(const QUrl&) override {}
+    QString answer;
+    QStringList messages, errors;
+};
+
+enum class Fault { MissingDirectory, PathThroughFile, DiskFull, ReadOnlyTarget, TargetIsDirectory };
+
+constexpr rlim_t kFileSizeLimit = 200; // bytes: far less than the target below needs
+
+// Makes every file this process (or a child started with it) writes stop at kFileSizeLimit,
+// with the write failing instead of the signal ending the process.
+void limitFileSize()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kFileSizeLimit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void unlimitFileSize()
+{
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void writerFailures_data();
+    void writerFailures();
+
+private:
+    struct Scene {
+        std::unique_ptr<QTemporaryDir> dir;
+        QString source, targetDir, target;
+        QByteArray sourceBytes, previous;
+        QStringList before; // every entry of the temporary directory tree
+    };
+    static Scene stage(Fault fault, const QString& fileName);
+    static QStringList tree(const QString& dir);
+    static void verifyNothingChanged(const Scene& scene);
+};
+
+QStringList TestFaults::tree(const QString& dir)
+{
+    QStringList all;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all.append(it.next().mid(dir.size()));
+    all.sort();
+    return all;
+}
+
+TestFaults::Scene TestFaults::stage(Fault fault, const QString& fileName)
+{
+    Scene s;
+    s.dir = std::make_unique<QTemporaryDir>();
+    const QString root = s.dir->path();
+    s.source = root + u"/radio.txt"_s;
+    for (int i = 1; i <= 40; ++i)
+        s.sourceBytes += "Station " + QByteArray::number(i) + ";http://stream" +
+                         QByteArray::number(i) + ".example/live\r\n";
+    writeBytes(s.source, s.sourceBytes);
+    s.targetDir = root + u"/program"_s;
+    s.previous = "[playlist]\r\nnumberofentries=0\r\n; the previous target\r\n";
+    switch (fault) {
+    case Fault::MissingDirectory:
+        s.targetDir = root + u"/missing"_s;
+        break;
+    case Fault::PathThroughFile:
+        s.targetDir = root + u"/plain"_s;
+        writeBytes(s.targetDir, "a regular file");
+        break;
+    case Fault::DiskFull:
+        QDir(root).mkdir(u"program"_s);
+        writeBytes(s.targetDir + u'/' + fileName, s.previous);
+        break;
+    case Fault::ReadOnlyTarget:
+        QDir(root).mkdir(u"program"_s);
+        writeBytes(s.targetDir + u'/' + fileName, s.previous);
+        QFile::setPermissions(s.targetDir + u'/' + fileName,
+                              QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        break;
+    case Fault::TargetIsDirectory:
+        QDir(root).mkpath(u"program/"_s + fileName);
+        break;
+    }
+    s.target = s.targetDir + u'/' + fileName;
+    s.before = tree(root);
+    return s;
+}
+
+void TestFaults::verifyNothingChanged(const Scene& s)
+{
+    QCOMPARE(tree(s.dir->path()), s.before); // no temporary file, nothing new
+    QCOMPARE(readBytes(s.source), s.sourceBytes);
+    if (QFileInfo(s.target).isFile())
+        QCOMPARE(readBytes(s.target), s.previous);
+}
+
+void TestFaults::writerFailures_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("targetKind");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("message"); // %1: the target's full path
+    const QString profileFailure = u"In %1 kann nicht geschrieben werden"_s;
+    const struct {
+        const char* name;
+        Fault fault;
+        QString plsMessage;
+    } faults[] = {
+        {"missing directory", Fault::MissingDirectory, u"Datei nicht gefunden"_s},
+        {"path through a file", Fault::PathThroughFile, u"Datei nicht gefunden"_s},
+        {"disk full", Fault::DiskFull, u"E/A-Fehler 27"_s},
+        {"read-only target", Fault::ReadOnlyTarget, u"Dateizugriff verweigert"_s},
+        {"target is a directory", Fault::TargetIsDirectory, u"Dateizugriff verweigert"_s},
+    };
+    for (const auto& f : faults) {
+        QTest::addRow("favorites, %s", f.name) << f.fault << 0 << u"favorites.cfg"_s
+                                               << profileFailure;
+        QTest::addRow("mpc-be, %s", f.name) << f.fault << 1 << u"favorites.mpc_lst"_s
+                                            << profileFailure;
+        QTest::addRow("pls, %s", f.name) << f.fault << 2 << u"radio.pls"_s << f.plsMessage;
+    }
+}
+
+void TestFaults::writerFailures()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, targetKind);
+    QFETCH(QString, fileName);
+    QFETCH(QString, message);
+
+    // The command line: the message with the error box's full stop, on stderr; exit status 1.
+    {
+        const Scene s = stage(fault, fileName);
+        QProcess cli;
+        if (fault == Fault::DiskFull)
+            cli.setChildProcessModifier(limitFileSize);
+        cli.start(QStringLiteral(TUNERIX_CLI), {u"--from"_s, u"radio-txt"_s, u"--to"_s,
+                                                QString::number(targetKind), u"--output-dir"_s,
+                                                s.targetDir, s.source});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+                 withFullStop(message.contains(u"%1"_s) ? message.arg(s.target) : message) +
+                     u'\n');
+        QVERIFY(cli.readAllStandardOutput().isEmpty());
+        verifyNothingChanged(s);
+    }
+
+    // The window: the error box, and Convert still enabled.
+    {
+        const Scene s = stage(fault, fileName);
+        FakePrompts prompts;
+        prompts.answer = s.source;
+        TForm1 form(prompts, u"Tunerix_convert"_s, s.targetDir);
+        form.show();
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        form.ComboBox2->setCurrentIndex(targetKind);
+        if (fault == Fault::DiskFull)
+            limitFileSize();
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        unlimitFileSize();
+        QCOMPARE(prompts.errors, QStringList{withFullStop(message.contains(u"%1"_s)
+                                                               ? message.arg(s.target)
+                                                               : message)});
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(form.Button1->isEnabled());
+        verifyNothingChanged(s);
+    }
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
