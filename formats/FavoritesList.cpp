@@ -17,11 +17,6 @@ const QString kPath = u"Path"_s;
 const QString kTitle = u"Title"_s;
 const QString kAudioNum = u"AudioNum"_s;
 
-bool hasLineBreak(const QString& s)
-{
-    return s.contains(u'\r') || s.contains(u'\n');
-}
-
 // Whether a section name has the form the writer gives station number n, for some n > written.
 bool isStationSectionAbove(const QString& name, qsizetype written)
 {

@@ -32,19 +32,6 @@ qint64 entryNumber(const QString& key)
     return digits.toLongLong();
 }
 
-bool hasLineBreak(const QString& s)
-{
-    return s.contains(u'\r') || s.contains(u'\n');
-}
-
-QString flattened(QString s)
-{
-    s.replace(u"\r\n"_s, u" "_s);
-    s.replace(u'\r', u' ');
-    s.replace(u'\n', u' ');
-    return s;
-}
-
 } // namespace
 
 Stations readPls(const ProfileFile& file, const QString& fileName, Report& report)
@@ -90,8 +77,8 @@ bool writePls(const Stations& stations, const QString& fileName, Report& report,
         QString titel = stations.titel(i);
         if (hasLineBreak(url) || hasLineBreak(titel)) {
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, titel);
-            url = flattened(std::move(url));
-            titel = flattened(std::move(titel));
+            url = lineBreaksAsBlanks(url);
+            titel = lineBreaksAsBlanks(titel);
         }
         bool lostUrl = false, lostTitel = false;
         const QByteArray n = QByteArray::number(i + 1);

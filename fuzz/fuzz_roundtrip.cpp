@@ -10,13 +10,6 @@
 
 namespace {
 
-QString flattened(QString s)
-{
-    return s.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-        .replace(u'\r', u' ')
-        .replace(u'\n', u' ');
-}
-
 Stations sourceStations(const uint8_t* data, size_t size)
 {
     Report report;
@@ -78,7 +71,7 @@ void checkPls(const Stations& stations)
         return;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         auto expected = [](const QString& s) {
-            return ProfileFile::storedValue(decodeAnsi(encodeAnsi(flattened(s))));
+            return ProfileFile::storedValue(decodeAnsi(encodeAnsi(lineBreaksAsBlanks(s))));
         };
         FUZZ_CHECK(read.url(i) == expected(stations.url(i)));
         FUZZ_CHECK(read.titel(i) == expected(stations.titel(i)));

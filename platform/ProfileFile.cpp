@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -15,9 +16,15 @@ namespace {
 constexpr qint32 kKeyIndexThreshold = 32; // sections longer than this get a hash index of keys
 constexpr qsizetype kChunk = 1 << 20;
 
+// Blanks are space, TAB, VT and FF, nothing else (no U+00A0).
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() < 0x80 && isBlank(char(c.unicode()));
 }
 
 char foldAscii(char c)
@@ -25,8 +32,10 @@ char foldAscii(char c)
     return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
 }
 
-QByteArrayView trimmed(QByteArrayView s)
+template <typename View> View trimmed(View s)
 {
+    // Views only: a trimmed copy of a QString would be gone before its view is used.
+    static_assert(std::is_same_v<View, QStringView> || std::is_same_v<View, QByteArrayView>);
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
         ++b;
@@ -103,17 +112,6 @@ QByteArrayView unquoted(QByteArrayView value)
     return value;
 }
 
-QStringView trimmed(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; };
-    while (b < e && blank(s[b]))
-        ++b;
-    while (e > b && blank(s[e - 1]))
-        --e;
-    return s.sliced(b, e - b);
-}
-
 QStringView cutAtNul(QStringView s)
 {
     const qsizetype nul = s.indexOf(QChar(0));
@@ -132,15 +130,6 @@ void setWtf8(QByteArray& out, QStringView text)
     appendWtf8(out, text);
 }
 
-bool hasLineBreak(QStringView s)
-{
-    for (const QChar c : s) {
-        if (c == u'\r' || c == u'\n')
-            return true;
-    }
-    return false;
-}
-
 // Whether a character that is a UTF-8 lead byte in Windows-1252 is followed by one that is a
 // continuation byte there: only then can ANSI text pass for UTF-8.
 bool mayLookLikeUtf8(QStringView s)
@@ -154,23 +143,6 @@ bool mayLookLikeUtf8(QStringView s)
         }
     }
     return false;
-}
-
-// Each CR LF, CR or LF written as one blank, so that no value can add lines to the file.
-QString flattened(QStringView value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\r' || value[i] == u'\n') {
-            if (value[i] == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
-                ++i;
-            out.append(u' ');
-        } else {
-            out.append(value[i]);
-        }
-    }
-    return out;
 }
 
 QList<QStringView> splitLines(QStringView text)
@@ -265,8 +237,8 @@ QString ProfileFile::writeFailureMessage(const QString& path)
 QString ProfileFile::storedValue(QStringView value)
 {
     const QStringView given = asGiven(value);
-    const QString flat = hasLineBreak(given) ? flattened(given) : given.toString();
-    QStringView v = trimmed(flat);
+    const QString flat = hasLineBreak(given) ? lineBreaksAsBlanks(given) : given.toString();
+    QStringView v = trimmed(QStringView(flat));
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.toString();
@@ -556,8 +528,8 @@ void ProfileFile::write(QStringView section, QStringView key, QStringView value)
     QStringView v = asGiven(value);
     QString flat;
     if (hasLineBreak(v)) {
-        flat = flattened(v);
-        v = trimmed(flat);
+        flat = lineBreaksAsBlanks(v);
+        v = trimmed(QStringView(flat));
     }
     const QStringView k = asGiven(key);
     const QStringView sectionName = asGiven(section);

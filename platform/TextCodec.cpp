@@ -278,6 +278,29 @@ bool ansiCanHold(QStringView text)
 
 #endif
 
+bool hasLineBreak(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+QString lineBreaksAsBlanks(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        out[n++] = c == u'\r' || c == u'\n' ? QChar(u' ') : c;
+    }
+    out.truncate(n);
+    return out;
+}
+
 void appendWtf8(QByteArray& out, QStringView text)
 {
     const char16_t* in = text.utf16();

@@ -50,6 +50,11 @@ QString decodeAnsi(QByteArrayView bytes);
 QByteArray encodeAnsi(QStringView text, bool* lossy = nullptr);
 bool ansiCanHold(QStringView text);
 
+// Line breaks in a value: whether it holds a CR or LF, and the value with each CR LF, CR or LF
+// written as one blank, so that it cannot add lines to a file.
+bool hasLineBreak(QStringView text);
+QString lineBreaksAsBlanks(QStringView text);
+
 // WTF-8, our compact in-memory form.
 void appendWtf8(QByteArray& out, QStringView text);
 QString fromWtf8(QByteArrayView bytes);

@@ -111,8 +111,9 @@ TestFaults::Scene TestFaults::stage(Fault fault, const QString& fileName)
     case Fault::ReadOnlyTarget:
         QDir(root).mkdir(u"program"_s);
         writeBytes(s.targetDir + u'/' + fileName, s.previous);
-        QFile::setPermissions(s.targetDir + u'/' + fileName,
-                              QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(s.targetDir + u'/' + fileName, QFileDevice::ReadOwner |
+                                                                 QFileDevice::ReadGroup |
+                                                                 QFileDevice::ReadOther);
         break;
     case Fault::TargetIsDirectory:
         QDir(root).mkpath(u"program/"_s + fileName);
@@ -150,10 +151,10 @@ void TestFaults::writerFailures_data()
         {"target is a directory", Fault::TargetIsDirectory, u"Dateizugriff verweigert"_s},
     };
     for (const auto& f : faults) {
-        QTest::addRow("favorites, %s", f.name) << f.fault << 0 << u"favorites.cfg"_s
-                                               << profileFailure;
-        QTest::addRow("mpc-be, %s", f.name) << f.fault << 1 << u"favorites.mpc_lst"_s
-                                            << profileFailure;
+        QTest::addRow("favorites, %s", f.name)
+            << f.fault << 0 << u"favorites.cfg"_s << profileFailure;
+        QTest::addRow("mpc-be, %s", f.name)
+            << f.fault << 1 << u"favorites.mpc_lst"_s << profileFailure;
         QTest::addRow("pls, %s", f.name) << f.fault << 2 << u"radio.pls"_s << f.plsMessage;
     }
 }
@@ -171,15 +172,14 @@ void TestFaults::writerFailures()
         QProcess cli;
         if (fault == Fault::DiskFull)
             cli.setChildProcessModifier(limitFileSize);
-        cli.start(QStringLiteral(TUNERIX_CLI), {u"--from"_s, u"radio-txt"_s, u"--to"_s,
-                                                QString::number(targetKind), u"--output-dir"_s,
-                                                s.targetDir, s.source});
+        cli.start(QStringLiteral(TUNERIX_CLI),
+                  {u"--from"_s, u"radio-txt"_s, u"--to"_s, QString::number(targetKind),
+                   u"--output-dir"_s, s.targetDir, s.source});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 1);
         QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
-                 withFullStop(message.contains(u"%1"_s) ? message.arg(s.target) : message) +
-                     u'\n');
+                 withFullStop(message.contains(u"%1"_s) ? message.arg(s.target) : message) + u'\n');
         QVERIFY(cli.readAllStandardOutput().isEmpty());
         verifyNothingChanged(s);
     }
@@ -197,9 +197,8 @@ void TestFaults::writerFailures()
             limitFileSize();
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         unlimitFileSize();
-        QCOMPARE(prompts.errors, QStringList{withFullStop(message.contains(u"%1"_s)
-                                                               ? message.arg(s.target)
-                                                               : message)});
+        QCOMPARE(prompts.errors, QStringList{withFullStop(
+                                     message.contains(u"%1"_s) ? message.arg(s.target) : message)});
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(form.Button1->isEnabled());
         verifyNothingChanged(s);
