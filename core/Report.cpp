@@ -47,8 +47,8 @@ QString describe(const Notice& n)
         return u"%1 after section 999 of %2 left unread"_s.arg(stations(n.count), n.file) +
                first(n);
     case Notice::Kind::CountCapped:
-        return u"%2 declares %3 entries; read %1, up to its highest numbered entry"_s.arg(
-            stations(n.count), n.file, QString::number(n.value));
+        return u"%2 declares %3 entries; read %1: after station 100000 only the numbers that "
+               u"have entries"_s.arg(stations(n.count), n.file, QString::number(n.value));
     }
     return {};
 }

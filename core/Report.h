@@ -12,7 +12,7 @@ struct Notice {
         Unencodable,    // characters the code page cannot hold written as "?"
         WrittenAsUtf16, // the favourites file written as UTF-16LE to keep such characters
         ReaderLimit,    // stations after the reader's last section left unread
-        CountCapped,    // a PLS count beyond its entries not filled with empty stations
+        CountCapped,    // a PLS count above the limit: only numbers with entries read beyond it
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

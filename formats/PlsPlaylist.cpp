@@ -8,21 +8,37 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kPlaylist = u"playlist"_s;
 
+// Whether text begins with the lower-case ASCII word, letter case ignored for A-Z only, as
+// profile names compare.
+bool startsWithWord(QStringView text, QStringView word)
+{
+    if (text.size() < word.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != word[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 // The station number of a "file<n>" or "title<n>" key, as the reader would ask for it; 0 for
 // any other key.
-qint64 entryNumber(const QString& key)
+qint64 entryNumber(QStringView key)
 {
     QStringView digits;
-    if (key.startsWith(u"file"_s, Qt::CaseInsensitive))
-        digits = QStringView(key).sliced(4);
-    else if (key.startsWith(u"title"_s, Qt::CaseInsensitive))
-        digits = QStringView(key).sliced(5);
+    if (startsWithWord(key, u"file"))
+        digits = key.sliced(4);
+    else if (startsWithWord(key, u"title"))
+        digits = key.sliced(5);
     if (digits.isEmpty() || digits.size() > 10 || digits[0] == u'0')
         return 0;
     for (const QChar c : digits) {
@@ -30,6 +46,13 @@ qint64 entryNumber(const QString& key)
             return 0;
     }
     return digits.toLongLong();
+}
+
+void appendStation(const ProfileFile& file, qint64 n, Stations& stations)
+{
+    const QString number = QString::number(n);
+    const QString url = file.read(kPlaylist, QString(u"file"_s + number));
+    stations.append(file.read(kPlaylist, QString(u"title"_s + number)), url);
 }
 
 } // namespace
@@ -40,29 +63,32 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
     const int count = file.readInt(kPlaylist, u"numberofentries", 0);
     if (count <= 0)
         return stations;
-    qint64 last = count;
-    if (count > kPlsCountLimit) {
-        qint64 highest = 0;
-        file.forEachKey(kPlaylist, [&](const QString& key) {
-            const qint64 n = entryNumber(key);
-            if (n <= count)
-                highest = qMax(highest, n);
-        });
-        last = qMax<qint64>(kPlsCountLimit, highest);
-        if (last < count) {
-            Notice notice;
-            notice.kind = Notice::Kind::CountCapped;
-            notice.file = fileName;
-            notice.count = last;
-            notice.value = count;
-            report.add(notice);
-        }
-    }
-    stations.reserve(last, 0);
-    for (qint64 n = 1; n <= last; ++n) {
-        const QString number = QString::number(n);
-        const QString url = file.read(kPlaylist, QString(u"file"_s + number));
-        stations.append(file.read(kPlaylist, QString(u"title"_s + number)), url);
+    // Every number up to the count adds a station, with or without entries, up to the limit.
+    const qint64 limit = qMin<qint64>(count, kPlsCountLimit);
+    stations.reserve(limit, 0);
+    for (qint64 n = 1; n <= limit; ++n)
+        appendStation(file, n, stations);
+    if (count <= kPlsCountLimit)
+        return stations;
+    // Beyond it only the numbers the file has entries for, so that the stations are bounded by
+    // the file's size whatever the count says.
+    QList<qint64> numbers;
+    file.forEachKey(kPlaylist, [&](const QString& key) {
+        const qint64 n = entryNumber(key);
+        if (n > kPlsCountLimit && n <= count)
+            numbers.append(n);
+    });
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (const qint64 n : numbers)
+        appendStation(file, n, stations);
+    if (numbers.size() < count - kPlsCountLimit) {
+        Notice notice;
+        notice.kind = Notice::Kind::CountCapped;
+        notice.file = fileName;
+        notice.count = stations.size();
+        notice.value = count;
+        report.add(notice);
     }
     return stations;
 }

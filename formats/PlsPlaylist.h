@@ -3,8 +3,9 @@
 //
 // The reader goes through the profile layer, so case, blanks, quotes, comments and the order of
 // entries do not matter; every number up to the count adds a station, missing entries reading as
-// empty. A count above kPlsCountLimit reads only up to its highest numbered entry (but at least
-// kPlsCountLimit stations), so no file can make the reader invent millions of empty stations.
+// empty, up to kPlsCountLimit. Beyond that only the numbers the file has a "file" or "title" entry
+// for add stations, in number order, so no count can make the reader invent millions of empty
+// stations: what it reads is bounded by the file's size.
 //
 // The writer writes exactly "[playlist]", "numberofentries=N" and the file/title lines, CR LF
 // after each, in the ANSI code page with "?" for what it cannot hold, line breaks in values as

@@ -149,31 +149,45 @@ void TestPls::realWorldFiles()
 void TestPls::countIsBounded_data()
 {
     QTest::addColumn<QByteArray>("count");
-    QTest::addColumn<int>("highestEntry");
+    QTest::addColumn<QList<int>>("entries"); // the numbers that have a file entry
     QTest::addColumn<int>("stations");
     QTest::addColumn<bool>("notice");
-    QTest::newRow("the limit is honoured") << QByteArray("100000") << 3 << 100000 << false;
-    QTest::newRow("just above: the limit") << QByteArray("100001") << 3 << 100000 << true;
-    QTest::newRow("largest count") << QByteArray("2147483647") << 3 << 100000 << true;
-    QTest::newRow("real entries above the limit")
-        << QByteArray("150000") << 120000 << 120000 << true;
-    QTest::newRow("count matches entries") << QByteArray("120000") << 120000 << 120000 << false;
+    QTest::newRow("the limit is honoured")
+        << QByteArray("100000") << QList<int>{1, 3} << 100000 << false;
+    QTest::newRow("just above: the limit")
+        << QByteArray("100001") << QList<int>{1, 3} << 100000 << true;
+    QTest::newRow("largest count")
+        << QByteArray("2147483647") << QList<int>{1, 3} << 100000 << true;
+    QTest::newRow("entries above the limit, in number order")
+        << QByteArray("150000") << QList<int>{1, 120000, 100001} << 100002 << true;
+    QTest::newRow("an entry far out adds one station, not millions")
+        << QByteArray("2147483647") << QList<int>{1, 2147483647} << 100001 << true;
+    QTest::newRow("entries above the count are ignored")
+        << QByteArray("100005") << QList<int>{100004, 100006} << 100001 << true;
 }
 
 void TestPls::countIsBounded()
 {
     QFETCH(QByteArray, count);
-    QFETCH(int, highestEntry);
+    QFETCH(QList<int>, entries);
     QFETCH(int, stations);
     QFETCH(bool, notice);
     QByteArray file = "[playlist]\r\nnumberofentries=" + count + "\r\n";
-    for (int n = 1; n <= highestEntry; n += qMax(1, highestEntry - 1))
+    for (const int n : entries)
         file += "File" + QByteArray::number(n) + "=u" + QByteArray::number(n) + "\r\n";
     Report report;
     const Stations result = read(file, &report);
     QCOMPARE(result.size(), stations);
-    QCOMPARE(result.url(highestEntry - 1), u"u%1"_s.arg(highestEntry));
+    QCOMPARE(result.url(0), u"u1"_s.repeated(entries.contains(1)));
     QCOMPARE(result.url(1), QString());
+    QList<int> beyond;
+    for (const int n : entries) {
+        if (n > 100000 && n <= count.toLongLong())
+            beyond.append(n);
+    }
+    std::sort(beyond.begin(), beyond.end());
+    for (qsizetype i = 0; i < beyond.size(); ++i)
+        QCOMPARE(result.url(100000 + i), u"u%1"_s.arg(beyond[i]));
     QCOMPARE(report.notices().size(), notice ? 1 : 0);
     if (notice) {
         QCOMPARE(report.notices().first().kind, Notice::Kind::CountCapped);
