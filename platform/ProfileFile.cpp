@@ -244,10 +244,10 @@ QString ProfileFile::storedValue(QStringView value)
     return v.toString();
 }
 
-ProfileFile ProfileFile::fromBytes(QByteArray bytes)
+ProfileFile ProfileFile::fromBytes(QByteArray bytes, qsizetype maxTextSize)
 {
     ProfileFile file;
-    file.parse(std::move(bytes));
+    file.parse(std::move(bytes), maxTextSize);
     return file;
 }
 
@@ -261,17 +261,20 @@ ProfileFile ProfileFile::open(const QString& path)
     return file;
 }
 
-ProfileFile ProfileFile::openForUpdate(const QString& path)
+ProfileFile ProfileFile::openForUpdate(const QString& path, qsizetype maxTextSize)
 {
     QByteArray bytes;
     if (tryReadFile(path, &bytes, kMaxFileSize) == ReadStatus::Unreadable)
         throw ConversionError(writeFailureMessage(path));
-    ProfileFile file = fromBytes(std::move(bytes));
+    ProfileFile file = fromBytes(std::move(bytes), maxTextSize);
+    // Writing back what could not be held would lose the file's content.
+    if (file.m_tooLarge)
+        throw ConversionError(writeFailureMessage(path));
     file.m_path = path;
     return file;
 }
 
-void ProfileFile::parse(QByteArray bytes)
+void ProfileFile::parse(QByteArray bytes, qsizetype maxTextSize)
 {
     m_encoding = detectEncoding(bytes);
     qsizetype start = 0;
@@ -301,9 +304,10 @@ void ProfileFile::parse(QByteArray bytes)
                                        m_encoding == TextEncoding::Utf16Be));
         break;
     }
-    bytes = QByteArray();               // shared with m_text, or a copy no longer needed
-    if (m_text.size() > kMaxFileSize) { // UTF-16 grows when it becomes WTF-8
+    bytes = QByteArray();              // shared with m_text, or a copy no longer needed
+    if (m_text.size() > maxTextSize) { // UTF-16 grows when it becomes WTF-8
         m_text.clear();
+        m_tooLarge = true;
         start = 0;
     }
 

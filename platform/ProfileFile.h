@@ -25,8 +25,11 @@ public:
     static ProfileFile open(const QString& path);
     // For updating: a missing file starts empty; one that exists but cannot be read throws the
     // write error, since writing it back would lose what it holds.
-    static ProfileFile openForUpdate(const QString& path);
-    static ProfileFile fromBytes(QByteArray bytes);
+    static ProfileFile openForUpdate(const QString& path, qsizetype maxTextSize = kMaxFileSize);
+    // A text larger than maxTextSize once decoded reads as empty (and cannot be updated).
+    static ProfileFile fromBytes(QByteArray bytes, qsizetype maxTextSize = kMaxFileSize);
+    // Whether the bytes held more text than a profile file may.
+    bool tooLarge() const { return m_tooLarge; }
 
     ProfileFile(ProfileFile&&) noexcept;
     ProfileFile& operator=(ProfileFile&&) noexcept;
@@ -78,7 +81,7 @@ private:
     class NameIndex;
 
     ProfileFile();
-    void parse(QByteArray bytes);
+    void parse(QByteArray bytes, qsizetype maxTextSize);
     QByteArrayView lineText(qint32 line) const;
     QByteArrayView sectionName(qint32 section) const;
     QByteArrayView lineKey(qint32 line) const;
@@ -107,6 +110,7 @@ private:
     bool m_needsUnicode = false;    // a text was written that the ANSI code page cannot hold
     bool m_mayLookLikeUtf8 = false; // a text was written whose ANSI bytes could pass for UTF-8
     bool m_changed = false;
+    bool m_tooLarge = false;
 };
 
 // The profile integer read: blanks, one sign, then decimal digits (-2147483648 to 2147483647) or

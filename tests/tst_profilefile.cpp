@@ -35,6 +35,7 @@ private slots:
     void writeFailureLeavesFileAsItWas_data();
     void writeFailureLeavesFileAsItWas();
     void unreadableFileIsNotUpdated();
+    void tooLargeFileIsNotUpdated();
 };
 
 void TestProfileFile::lookup_data()
@@ -357,6 +358,21 @@ void TestProfileFile::unreadableFileIsNotUpdated()
     writeBytes(path, "[s]\nk=v\n");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     QVERIFY_THROWS_EXCEPTION(ConversionError, ProfileFile::openForUpdate(path));
+}
+
+void TestProfileFile::tooLargeFileIsNotUpdated()
+{
+    // UTF-16 grows when it is held as UTF-8: past the limit it reads as empty, and updating it
+    // would write back an empty file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.ini"_s);
+    const QByteArray bytes = utf16le(u"[s]\r\nk=ЖЖЖЖЖЖЖЖЖЖ\r\n"_s);
+    writeBytes(path, bytes);
+    QVERIFY(ProfileFile::fromBytes(bytes, 20).tooLarge());
+    QCOMPARE(ProfileFile::fromBytes(bytes, 20).read(u"s", u"k", u"d"_s), u"d"_s);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ProfileFile::openForUpdate(path, 20));
+    QCOMPARE(ProfileFile::openForUpdate(path).read(u"s", u"k"), u"ЖЖЖЖЖЖЖЖЖЖ"_s);
+    QCOMPARE(readBytes(path), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)
