@@ -184,6 +184,7 @@ void TestProfileFile::integer_data()
     QTest::newRow("bare $") << u"$"_s << 0;
     QTest::newRow("trailing blank") << u"3 "_s << 0;
     QTest::newRow("trailing tab") << u"3\t"_s << 0;
+    QTest::newRow("trailing line feed") << u"00\n"_s << 0; // the input of fuzz_profile_int's finding
     QTest::newRow("blank after sign") << u"- 3"_s << 0;
     QTest::newRow("leading tab") << u"\t3"_s << 0;
     QTest::newRow("two signs") << u"+-3"_s << 0;
