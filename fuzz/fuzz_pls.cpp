@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Report report;
     const Stations stations =
         readPls(ProfileFile::fromBytes(bytesOf(data, size)), QStringLiteral("f.pls"), report);
-    FUZZ_CHECK(stations.size() <= qMax<qsizetype>(kPlsCountLimit, qsizetype(size)));
+    // Up to the limit by the count, beyond it one station per entry the file holds.
+    FUZZ_CHECK(stations.size() <= kPlsCountLimit + qsizetype(size));
     return 0;
 }
