@@ -664,7 +664,7 @@ void ProfileFile::serialize(TextEncoding encoding,
         break;
     }
     QByteArray chunk;
-    chunk.reserve(kChunk + 4096);
+    chunk.reserve(qMin<qsizetype>(kChunk, m_text.size() + 2 * m_lines.size()) + 64);
     auto flush = [&] {
         if (chunk.isEmpty())
             return;
