@@ -25,8 +25,9 @@ void FinalizeStatement::operator()(sqlite3_stmt* statement) const
 
 namespace {
 
-// A WAL database (header bytes 18 and 19 are 2) that has neither a -wal nor a -shm file has no
-// connection open and nothing waiting to be checkpointed: its file alone holds the whole database.
+// A WAL database (SQLite reads in WAL mode when header byte 19, the read version, is 2) that has
+// neither a -wal nor a -shm file has no connection open and nothing waiting to be checkpointed:
+// its file alone holds the whole database.
 bool isIdleWalDatabase(const QString& path)
 {
     QFile file(path);
@@ -34,7 +35,7 @@ bool isIdleWalDatabase(const QString& path)
         return false;
     const QByteArray header = file.read(20);
     return header.size() == 20 && header.startsWith(QByteArrayView("SQLite format 3\0", 16)) &&
-           header[18] == 2 && header[19] == 2 && !QFileInfo::exists(path + u"-wal"_s) &&
+           header[19] == 2 && !QFileInfo::exists(path + u"-wal"_s) &&
            !QFileInfo::exists(path + u"-shm"_s);
 }
 

@@ -188,12 +188,22 @@ void TestFoobar::sourceStaysUntouched_data()
     QTest::newRow("WAL") << QByteArray("PRAGMA journal_mode=WAL; CREATE TABLE radio(name, url);"
                                        "INSERT INTO radio VALUES('a','b');");
     QTest::newRow("failing query") << QByteArray("CREATE TABLE stations(x);");
+    // Found by fuzz_database: SQLite reads in WAL mode by the read version alone.
+    QTest::newRow("WAL read version without WAL write version")
+        << QByteArray("CREATE TABLE radio(name, url); INSERT INTO radio VALUES('a','b');"
+                      "<read version 2>");
 }
 
 void TestFoobar::sourceStaysUntouched()
 {
     QFETCH(QByteArray, sql);
-    makeDatabase(m_db, sql);
+    makeDatabase(m_db, QByteArray(sql).replace("<read version 2>", ""));
+    if (sql.endsWith("<read version 2>")) {
+        QByteArray bytes = readBytes(m_db);
+        bytes[18] = 1;
+        bytes[19] = 2;
+        writeBytes(m_db, bytes);
+    }
     const QByteArray before = readBytes(m_db);
     const QStringList names = entries(m_dir->path());
     QCOMPARE(names, QStringList{u"foobar2000.db"_s});
