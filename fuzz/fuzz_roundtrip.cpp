@@ -84,7 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const Stations stations = sourceStations(data, size);
+    Stations stations = sourceStations(data, size);
+    // A PLS count may ask for 100000 empty stations; the round trip needs no such number, and
+    // each input must stay well within the time that counts as a hang.
+    constexpr qsizetype kEnough = 5000;
+    if (stations.size() > kEnough) {
+        Stations first;
+        for (qsizetype i = 0; i < kEnough; ++i)
+            first.append(stations.titel(i), stations.url(i));
+        stations = first;
+    }
     checkFavorites(stations);
     checkPls(stations);
     return 0;

@@ -132,6 +132,17 @@ void setWtf8(QByteArray& out, QStringView text)
 
 // Whether a character that is a UTF-8 lead byte in Windows-1252 is followed by one that is a
 // continuation byte there: only then can ANSI text pass for UTF-8.
+bool hasUnpairedSurrogate(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (s[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 bool mayLookLikeUtf8(QStringView s)
 {
     for (qsizetype i = 0; i + 1 < s.size(); ++i) {
@@ -517,14 +528,27 @@ qint32 ProfileFile::addLine(qint32 section, quint32 begin)
     return line;
 }
 
+// Notes what a text needs of the file's encoding: an ANSI file needs UTF-16 for characters the
+// code page cannot hold, a UTF-8 file for unpaired surrogates.
 void ProfileFile::noteText(QStringView text)
 {
-    if (m_encoding != TextEncoding::Ansi || m_needsUnicode)
+    if (m_needsUnicode)
         return;
-    if (!ansiCanHold(text))
-        m_needsUnicode = true;
-    else if (!m_mayLookLikeUtf8 && mayLookLikeUtf8(text))
-        m_mayLookLikeUtf8 = true;
+    switch (m_encoding) {
+    case TextEncoding::Ansi:
+        if (!ansiCanHold(text))
+            m_needsUnicode = true;
+        else if (!m_mayLookLikeUtf8 && mayLookLikeUtf8(text))
+            m_mayLookLikeUtf8 = true;
+        break;
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        m_needsUnicode = hasUnpairedSurrogate(text);
+        break;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        break;
+    }
 }
 
 void ProfileFile::write(QStringView section, QStringView key, QStringView value)
@@ -627,10 +651,11 @@ TextEncoding ProfileFile::encoding() const
 
 TextEncoding ProfileFile::outputEncoding() const
 {
-    if (m_encoding != TextEncoding::Ansi)
-        return m_encoding;
+    // A text the file's encoding cannot hold makes the whole file UTF-16LE rather than lose it.
     if (m_needsUnicode)
         return TextEncoding::Utf16Le;
+    if (m_encoding != TextEncoding::Ansi)
+        return m_encoding;
     // Our own reader takes marked-less bytes that are valid UTF-8 for UTF-8; ANSI text that
     // happens to look so would come back changed, so it is written as UTF-16LE instead.
     if (!m_mayLookLikeUtf8)

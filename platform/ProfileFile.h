@@ -5,8 +5,9 @@
 //
 // A file is parsed once when it is opened; reads and writes work in memory, and release() writes
 // the file back once, atomically, when anything changed. Untouched lines stay as they were (with
-// CR LF line ends). A new file is ANSI; when a text needs more than the ANSI code page holds, the
-// whole file becomes UTF-16LE with its mark. Line breaks in a value are written as blanks.
+// CR LF line ends). A new file is ANSI and a file keeps its encoding, but when a text needs more
+// than that encoding holds (the ANSI code page, or UTF-8 for an unpaired surrogate), the whole
+// file becomes UTF-16LE with its mark. Line breaks in a value are written as blanks.
 #pragma once
 
 #include "platform/TextCodec.h"
@@ -107,7 +108,7 @@ private:
     mutable qint32 m_lastSection = -1;
     mutable QByteArray m_name, m_key, m_value; // reused for every call
     TextEncoding m_encoding = TextEncoding::Ansi;
-    bool m_needsUnicode = false;    // a text was written that the ANSI code page cannot hold
+    bool m_needsUnicode = false;    // a text was written that the encoding cannot hold
     bool m_mayLookLikeUtf8 = false; // a text was written whose ANSI bytes could pass for UTF-8
     bool m_changed = false;
     bool m_tooLarge = false;

@@ -30,6 +30,7 @@ private slots:
     void removeSections();
     void keepsExistingEncoding_data();
     void keepsExistingEncoding();
+    void unpairedSurrogateInUtf8FileNeedsUtf16();
     void unicodeFallback_data();
     void unicodeFallback();
     void writeFailureLeavesFileAsItWas_data();
@@ -184,7 +185,8 @@ void TestProfileFile::integer_data()
     QTest::newRow("bare $") << u"$"_s << 0;
     QTest::newRow("trailing blank") << u"3 "_s << 0;
     QTest::newRow("trailing tab") << u"3\t"_s << 0;
-    QTest::newRow("trailing line feed") << u"00\n"_s << 0; // the input of fuzz_profile_int's finding
+    QTest::newRow("trailing line feed")
+        << u"00\n"_s << 0; // the input of fuzz_profile_int's finding
     QTest::newRow("blank after sign") << u"- 3"_s << 0;
     QTest::newRow("leading tab") << u"\t3"_s << 0;
     QTest::newRow("two signs") << u"+-3"_s << 0;
@@ -298,6 +300,22 @@ void TestProfileFile::keepsExistingEncoding()
     ProfileFile profile = ProfileFile::fromBytes(file);
     profile.write(u"s", u"k", u"Ж");
     QCOMPARE(profile.toBytes(), written);
+}
+
+void TestProfileFile::unpairedSurrogateInUtf8FileNeedsUtf16()
+{
+    // Found by fuzz_profile_file: UTF-8 cannot hold an unpaired surrogate, which came back as
+    // U+FFFD, so a section so named was not found again.
+    const QString name = u"s"_s + QChar(0xDF8B);
+    for (const QByteArray& file :
+         {QByteArray("[t]\r\nk=\xC3\xA9\r\n"), QByteArray("\xEF\xBB\xBF[t]\r\n")}) {
+        ProfileFile profile = ProfileFile::fromBytes(file);
+        profile.write(name, u"k", name);
+        const QByteArray bytes = profile.toBytes();
+        QVERIFY(bytes.startsWith("\xFF\xFE"));
+        QCOMPARE(ProfileFile::fromBytes(bytes).read(name, u"k"), name);
+        QCOMPARE(ProfileFile::fromBytes(bytes).read(u"t", u"k"), profile.read(u"t", u"k"));
+    }
 }
 
 void TestProfileFile::unicodeFallback_data()
