@@ -30,6 +30,20 @@ void Stations::append(QStringView titel, QStringView url)
     m_entries.append({offset, quint32(titelSize), quint32(urlSize)});
 }
 
+void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
+{
+    if (!isValidUtf8(titel) || !isValidUtf8(url)) {
+        append(QString::fromUtf8(titel), QString::fromUtf8(url));
+        return;
+    }
+    constexpr qint64 limit = std::numeric_limits<quint32>::max();
+    if (titel.size() > limit || url.size() > limit)
+        throw std::length_error("station text longer than 4 GiB");
+    const qint64 offset = m_text.size();
+    m_text.append(titel).append(url);
+    m_entries.append({offset, quint32(titel.size()), quint32(url.size())});
+}
+
 void Stations::reserve(qsizetype stations, qsizetype textBytes)
 {
     m_entries.reserve(stations);

@@ -19,6 +19,9 @@ public:
     QString url(qsizetype i) const;
 
     void append(QStringView titel, QStringView url);
+    // The same for texts given as UTF-8 (invalid sequences become U+FFFD), without a QString
+    // between: valid UTF-8 already is the form the list keeps.
+    void appendUtf8(QByteArrayView titel, QByteArrayView url);
     void reserve(qsizetype stations, qsizetype textBytes);
 
     QStringList titelList() const;

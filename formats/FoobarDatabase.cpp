@@ -12,18 +12,23 @@ const char kFoobarQuery[] = "SELECT name,url FROM radio";
 
 namespace {
 
-QString valueText(const sqlite::Statement& row, int column)
+// A value's text as UTF-8, by its own storage class. `scratch` holds it where SQLite's buffer will
+// not do.
+QByteArrayView valueText(const sqlite::Statement& row, int column, QByteArray& scratch)
 {
     // The storage class first: asking for text converts a number in place.
     switch (row.columnType(column)) {
     case SQLITE_NULL:
-        return QString();
+        return {};
     case SQLITE_BLOB: {
         const QByteArrayView bytes = row.blob(column);
-        return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeAnsi(bytes);
+        if (isValidUtf8(bytes))
+            return bytes;
+        scratch = decodeAnsi(bytes).toUtf8();
+        return scratch;
     }
     default: // TEXT as stored; INTEGER and REAL as SQLite's own text of the number
-        return QString::fromUtf8(row.text(column));
+        return row.text(column);
     }
 }
 
@@ -36,7 +41,11 @@ Stations ReadFoobarDatabase(const QString& path, Report&)
     sqlite::Database db = sqlite::Database::openReadOnly(file.absoluteFilePath());
     sqlite::Statement row = db.prepare(kFoobarQuery);
     Stations stations;
-    while (row.step())
-        stations.append(valueText(row, 0), valueText(row, 1));
+    QByteArray titelScratch, urlScratch;
+    while (row.step()) {
+        // Both views stay valid until the next step: SQLite keeps each column's text apart.
+        const QByteArrayView titel = valueText(row, 0, titelScratch);
+        stations.appendUtf8(titel, valueText(row, 1, urlScratch));
+    }
     return stations;
 }
