@@ -39,8 +39,8 @@ private slots:
     void formatMessageEndsConversionOnly();
     void failingReaderShowsNoCompletion();
     void failingWriterKeepsTarget();
+    void sameFileAsSourceAndTarget_data();
     void sameFileAsSourceAndTarget();
-    void samePlsAsSourceAndTarget();
     void fifoIsRefusedNotWaitedFor();
 
 private:
@@ -240,30 +240,42 @@ void TestConversion::failingWriterKeepsTarget()
     QVERIFY(user.messages.isEmpty());
 }
 
-void TestConversion::samePlsAsSourceAndTarget()
+void TestConversion::sameFileAsSourceAndTarget_data()
 {
-    const QString path = m_out + u"/radio.pls"_s;
-    writeBytes(path, "[Playlist]\nNumberOfEntries=1\nFile1=http://one\nTitle1=One\nLength1=-1\n");
-    RecordingUser user;
-    Conversion conversion(user, m_out);
-    conversion.setTunerixe(path);
-    QCOMPARE(conversion.convert(1, 2), Conversion::Outcome::Completed);
-    QCOMPARE(readBytes(path),
-             QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=http://one\r\ntitle1=One\r\n"));
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("sourceKind");
+    QTest::addColumn<int>("targetKind");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("favourites")
+        << u"favorites.cfg"_s << 3 << 0
+        << QByteArray("[001]\r\nPath=http://one\r\nTitle=One\r\n[002]\r\nPath=http://two\r\n")
+        << QByteArray("[001]\r\nPath=http://one\r\nTitle=One\r\nAudioNum=1\r\n"
+                      "[002]\r\nPath=http://two\r\nTitle=\r\nAudioNum=1\r\n"
+                      "[Comment]\r\n;Quorvel Kavelo Favorites File 0.1\r\n"
+                      ";converted with Tunerix Converter=\r\n");
+    QTest::newRow("pls") << u"radio.pls"_s << 1 << 2
+                         << QByteArray("[Playlist]\nNumberOfEntries=1\nFile1=http://one\n"
+                                       "Title1=One\nLength1=-1\n")
+                         << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=http://one\r\n"
+                                       "title1=One\r\n");
 }
 
 void TestConversion::sameFileAsSourceAndTarget()
 {
-    const QString path = m_out + u"/favorites.cfg"_s;
-    writeBytes(path, "[001]\r\nPath=http://one\r\nTitle=One\r\n[002]\r\nPath=http://two\r\n");
+    // The reader has read the whole file and let it go before the writer replaces it.
+    QFETCH(QString, fileName);
+    QFETCH(int, sourceKind);
+    QFETCH(int, targetKind);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString path = m_out + u'/' + fileName;
+    writeBytes(path, before);
     RecordingUser user;
     Conversion conversion(user, m_out);
     conversion.setTunerixe(path);
-    QCOMPARE(conversion.convert(3, 0), Conversion::Outcome::Completed);
-    QCOMPARE(readBytes(path), QByteArray("[001]\r\nPath=http://one\r\nTitle=One\r\nAudioNum=1\r\n"
-                                         "[002]\r\nPath=http://two\r\nTitle=\r\nAudioNum=1\r\n"
-                                         "[Comment]\r\n;Quorvel Kavelo Favorites File 0.1\r\n"
-                                         ";converted with Tunerix Converter=\r\n"));
+    QCOMPARE(conversion.convert(sourceKind, targetKind), Conversion::Outcome::Completed);
+    QCOMPARE(readBytes(path), after);
 }
 
 void TestConversion::fifoIsRefusedNotWaitedFor()
