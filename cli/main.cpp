@@ -2,9 +2,9 @@
 //   tunerix --from KIND --to KIND [--output-dir DIR] FILE
 // Exit status: 0 converted, 1 the conversion failed or FILE names no existing file, 2 usage.
 
-#include "core/Conversion.h"
+#include "conversion/Conversion.h"
 #include "core/ConversionError.h"
-#include "core/Formats.h"
+#include "conversion/Formats.h"
 #include "formats/StationsJson.h"
 
 #include <QCommandLineParser>

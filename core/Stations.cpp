@@ -1,6 +1,6 @@
 #include "core/Stations.h"
 
-#include "platform/TextCodec.h"
+#include "core/Wtf8.h"
 
 #include <limits>
 #include <stdexcept>

@@ -8,6 +8,8 @@
 // unpaired surrogates, so that any QString comes back exactly, at about one byte per character.
 #pragma once
 
+#include "core/Wtf8.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -40,9 +42,6 @@ DecodedText decodeText(QByteArrayView bytes);
 // Two bytes per code unit; a last odd byte is dropped.
 QString decodeUtf16(QByteArrayView bytes, bool bigEndian);
 
-bool isAscii(QByteArrayView bytes);
-bool isValidUtf8(QByteArrayView bytes);
-
 // The ANSI code page: Windows-1252 here, the system's own on Windows.
 QString ansiCodePageName();
 QString decodeAnsi(QByteArrayView bytes);
@@ -55,8 +54,5 @@ bool ansiCanHold(QStringView text);
 bool hasLineBreak(QStringView text);
 QString lineBreaksAsBlanks(QStringView text);
 
-// WTF-8, our compact in-memory form.
-void appendWtf8(QByteArray& out, QStringView text);
-QString fromWtf8(QByteArrayView bytes);
 // Converts ANSI bytes to WTF-8, sharing the input when it is plain ASCII.
 QByteArray ansiToWtf8(const QByteArray& bytes);

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "core/Conversion.h"
+#include "conversion/Conversion.h"
 #include "core/ConversionError.h"
-#include "core/Formats.h"
+#include "conversion/Formats.h"
 #include "platform/FileIo.h"
 
 #include <memory>

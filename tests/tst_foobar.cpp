@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "core/Conversion.h"
+#include "conversion/Conversion.h"
 #include "core/ConversionError.h"
 #include "formats/FoobarDatabase.h"
 

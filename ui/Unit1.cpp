@@ -1,7 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "core/ConversionError.h"
-#include "core/Formats.h"
+#include "conversion/Formats.h"
 #include "ui/AppInfo.h"
 
 #include <QCloseEvent>

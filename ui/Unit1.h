@@ -2,7 +2,7 @@
 // Close. It only wires its controls to the conversion core and shows the core's messages.
 #pragma once
 
-#include "core/Conversion.h"
+#include "conversion/Conversion.h"
 #include "ui/Prompts.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "core/Conversion.h"
+#include "conversion/Conversion.h"
 
 #include "core/ConversionError.h"
-#include "core/Formats.h"
+#include "conversion/Formats.h"
 #include "platform/FileIo.h"
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-#include "core/Formats.h"
+#include "conversion/Formats.h"
 
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"

@@ -1,0 +1,16 @@
+// UTF-8 checks and WTF-8, the compact form the station list and the profile layer keep text in:
+// UTF-8 that also carries unpaired surrogates, so that any QString comes back exactly, at about
+// one byte per character.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+bool isAscii(QByteArrayView bytes);
+// RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(QByteArrayView bytes);
+
+void appendWtf8(QByteArray& out, QStringView text);
+QString fromWtf8(QByteArrayView bytes);

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Every include runs downward: ui, cli -> conversion -> formats -> platform -> core.
+# Fails naming each include that reaches up (or sideways between ui and cli).
+set -euo pipefail
+root=$1
+rank() {
+    case $1 in
+    core) echo 0 ;; platform) echo 1 ;; formats) echo 2 ;; conversion) echo 3 ;; ui | cli) echo 4 ;;
+    *) echo -1 ;;
+    esac
+}
+status=0
+for dir in core platform formats conversion ui cli; do
+    while IFS=: read -r file line include; do
+        target=$(sed -E 's/.*#include "([a-z]+)\/.*/\1/' <<<"$include")
+        [ "$(rank "$target")" -lt 0 ] && continue
+        if [ "$target" != "$dir" ] && [ "$(rank "$target")" -ge "$(rank "$dir")" ]; then
+            echo "$file:$line: $dir must not include $target: $include"
+            status=1
+        fi
+    done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "[a-z]*/' "$root/$dir" || true)
+done
+exit $status
