@@ -17,19 +17,25 @@ Conversion::Conversion(ConversionUser& user, const QString& targetDirectory)
 
 Conversion::Outcome Conversion::convert(int sourceKind, int targetKind)
 {
+    return convert(sourceFormat(sourceKind), targetFormat(targetKind));
+}
+
+Conversion::Outcome Conversion::convert(const SourceFormat* source, const TargetFormat* target,
+                                        const QString& targetPath)
+{
     m_report = Report();
     m_writtenPath.clear();
     if (!namesExistingFile(m_tunerixe))
         return Outcome::NoSourceFile;
 
-    if (const SourceFormat* source = sourceFormat(sourceKind); source && source->read) {
+    if (source && source->read) {
         try {
             m_stations = source->read(m_tunerixe, m_report);
         } catch (const ConversionError& error) {
             m_stations = Stations();
             if (error.presentation() != ConversionError::Presentation::MessageBox)
                 throw;
-            m_user.showMessage(error.message());
+            m_user.showMessage(error.message(), {});
             return Outcome::Rejected;
         } catch (...) {
             m_stations = Stations();
@@ -38,13 +44,13 @@ Conversion::Outcome Conversion::convert(int sourceKind, int targetKind)
     }
 
     m_mpc = false;
-    if (const TargetFormat* target = targetFormat(targetKind); target && target->write) {
+    if (target && target->write) {
         m_mpc = target->mpc;
-        const QString path = m_targetDirectory + target->fileName;
+        const QString path = targetPath.isEmpty() ? m_targetDirectory + target->fileName : targetPath;
         target->write(m_stations, path, m_report);
         m_writtenPath = path;
     }
 
-    m_user.showMessage(kFinishedMessage);
+    m_user.showMessage(kFinishedMessage, describe(m_report));
     return Outcome::Completed;
 }

@@ -6,6 +6,10 @@
 #include "core/Stations.h"
 
 #include <QString>
+#include <QStringList>
+
+struct SourceFormat;
+struct TargetFormat;
 
 extern const QString kFinishedMessage;
 
@@ -13,8 +17,9 @@ extern const QString kFinishedMessage;
 class ConversionUser {
 public:
     virtual ~ConversionUser() = default;
-    // A modal message box: the completion message, the semicolon list's format message.
-    virtual void showMessage(const QString& text) = 0;
+    // A modal message box: the completion message, the semicolon list's format message. details:
+    // one line for each thing the conversion dropped or changed, or empty.
+    virtual void showMessage(const QString& text, const QStringList& details) = 0;
 };
 
 class Conversion {
@@ -29,7 +34,12 @@ public:
 
     // Failures of readers and writers leave as ConversionError, after which no writer has run and
     // no completion message has been shown; the next call starts afresh.
+    // The window's: the kinds are the lists' indices.
     Outcome convert(int sourceKind, int targetKind);
+    // The same with formats of any kind; either may be null (nothing read, nothing written). The
+    // target goes to targetPath, or when that is empty to its file name in the target directory.
+    Outcome convert(const SourceFormat* source, const TargetFormat* target,
+                    const QString& targetPath = {});
 
     const QString& tunerixe() const { return m_tunerixe; }
     void setTunerixe(const QString& path) { m_tunerixe = path; }

@@ -2,19 +2,27 @@
 
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
+#include "formats/M3uPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
+#include "formats/StationsJson.h"
+#include "formats/XspfPlaylist.h"
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
 const QList<SourceFormat>& sourceFormats()
 {
     static const QList<SourceFormat> table = {
-        {0, u"Simple Kavelo 0.1 - 0.3"_s, u"radio-txt"_s, ReadRadioTxt},
-        {1, u"Playlist winamp etc (pls)"_s, u"pls"_s, ReadPlsPlaylist},
-        {2, u"MPC-BE Favorites list"_s, u"mpc-be"_s, ReadFavoritesList},
-        {3, u"Simple Kavelo 0.4"_s, u"kavelo"_s, ReadFavoritesList},
-        {4, u"Foobar2000 sqlite"_s, u"foobar"_s, ReadFoobarDatabase},
+        {0, u"Simple Kavelo 0.1 - 0.3"_s, u"radio-txt"_s, u"radio.txt"_s, ReadRadioTxt},
+        {1, u"Playlist winamp etc (pls)"_s, u"pls"_s, u"*.pls"_s, ReadPlsPlaylist},
+        {2, u"MPC-BE Favorites list"_s, u"mpc-be"_s, u"favorites.mpc_lst"_s, ReadFavoritesList},
+        {3, u"Simple Kavelo 0.4"_s, u"kavelo"_s, u"favorites.cfg"_s, ReadFavoritesList},
+        {4, u"Foobar2000 sqlite"_s, u"foobar"_s, u"an SQLite database"_s, ReadFoobarDatabase},
+        {kCommandLineOnly, {}, u"m3u"_s, u"*.m3u, *.m3u8"_s, ReadM3uPlaylist},
+        {kCommandLineOnly, {}, u"xspf"_s, u"*.xspf"_s, ReadXspfPlaylist},
+        {kCommandLineOnly, {}, u"json"_s, u"*.json"_s, ReadStationsJson},
     };
     return table;
 }
@@ -22,21 +30,69 @@ const QList<SourceFormat>& sourceFormats()
 const QList<TargetFormat>& targetFormats()
 {
     static const QList<TargetFormat> table = {
-        {0, u"Simple Kavelo 0.4 -"_s, u"kavelo"_s, u"favorites.cfg"_s, false, WriteFavoritesList},
-        {1, u"MPC-BE"_s, u"mpc-be"_s, u"favorites.mpc_lst"_s, true, WriteFavoritesList},
-        {2, u"Playlist winamp etc... (pls)"_s, u"pls"_s, u"radio.pls"_s, false, WritePlsPlaylist},
+        {0, u"Simple Kavelo 0.4 -"_s, u"kavelo"_s, u"favorites.cfg"_s, {u"cfg"_s}, false,
+         WriteFavoritesList},
+        {1, u"MPC-BE"_s, u"mpc-be"_s, u"favorites.mpc_lst"_s, {u"mpc_lst"_s}, true,
+         WriteFavoritesList},
+        {2, u"Playlist winamp etc... (pls)"_s, u"pls"_s, u"radio.pls"_s, {u"pls"_s}, false,
+         WritePlsPlaylist},
+        {kCommandLineOnly, {}, u"m3u"_s, u"radio.m3u8"_s, {u"m3u"_s, u"m3u8"_s}, false,
+         WriteM3uPlaylist},
+        {kCommandLineOnly, {}, u"xspf"_s, u"radio.xspf"_s, {u"xspf"_s}, false, WriteXspfPlaylist},
+        {kCommandLineOnly, {}, u"json"_s, {}, {u"json"_s}, false, WriteStationsJson},
     };
     return table;
 }
 
+namespace {
+
+template <typename Format> const Format* byKind(const QList<Format>& table, int kind)
+{
+    for (const Format& format : table) {
+        if (kind != kCommandLineOnly && format.kind == kind)
+            return &format;
+    }
+    return nullptr;
+}
+
+template <typename Format> const Format* byName(const QList<Format>& table, const QString& name)
+{
+    for (const Format& format : table) {
+        if (format.cliName == name ||
+            (format.kind != kCommandLineOnly && QString::number(format.kind) == name))
+            return &format;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 const SourceFormat* sourceFormat(int kind)
 {
-    const auto& table = sourceFormats();
-    return kind >= 0 && kind < table.size() ? &table[kind] : nullptr;
+    return byKind(sourceFormats(), kind);
 }
 
 const TargetFormat* targetFormat(int kind)
 {
-    const auto& table = targetFormats();
-    return kind >= 0 && kind < table.size() ? &table[kind] : nullptr;
+    return byKind(targetFormats(), kind);
+}
+
+const SourceFormat* findSourceFormat(const QString& name)
+{
+    return byName(sourceFormats(), name);
+}
+
+const TargetFormat* findTargetFormat(const QString& name)
+{
+    return byName(targetFormats(), name);
+}
+
+const TargetFormat* targetFormatForFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const TargetFormat& format : targetFormats()) {
+        if (format.extensions.contains(suffix))
+            return &format;
+    }
+    return nullptr;
 }

@@ -1,5 +1,6 @@
 // The source and target tables: list index, list entry text, CLI name, operation, file name.
-// The window's lists, the Convert dispatch and the CLI's kind names all come from here.
+// The window's lists, the Convert dispatch and the CLI's kind names all come from here. Kinds
+// with a list index are the window's; the others only the command line offers.
 #pragma once
 
 #include "core/Report.h"
@@ -7,28 +8,39 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 using Reader = Stations (*)(const QString& path, Report& report);
 using Writer = void (*)(const Stations& stations, const QString& path, Report& report);
 
+constexpr int kCommandLineOnly = -1;
+
 struct SourceFormat {
-    int kind;
+    int kind;        // the window's list index, or kCommandLineOnly
     QString entry;   // the window's list entry
     QString cliName; // tunerix --from NAME
-    Reader read;     // nullptr: no reader yet
+    QString files;   // what such files are called, for --help
+    Reader read;
 };
 
 struct TargetFormat {
     int kind;
     QString entry;
     QString cliName;
-    QString fileName; // written in the target directory
-    bool mpc;         // the MPC-BE flag while the writer runs
+    QString fileName;       // written in the target directory; empty: standard output
+    QStringList extensions; // tunerix --output FILE names this kind by these
+    bool mpc;               // the MPC-BE flag while the writer runs
     Writer write;
 };
 
+// Every kind, the window's first, in list order.
 const QList<SourceFormat>& sourceFormats();
 const QList<TargetFormat>& targetFormats();
-// nullptr for any index outside the table.
+// By the window's list index; nullptr for any index outside the window's list.
 const SourceFormat* sourceFormat(int kind);
 const TargetFormat* targetFormat(int kind);
+// By CLI name or window list index ("pls", "1"); nullptr when none has it.
+const SourceFormat* findSourceFormat(const QString& name);
+const TargetFormat* findTargetFormat(const QString& name);
+// The target kind a file name's extension names (letter case ignored); nullptr when none.
+const TargetFormat* targetFormatForFile(const QString& path);

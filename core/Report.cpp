@@ -49,6 +49,34 @@ QString describe(const Notice& n)
     case Notice::Kind::CountCapped:
         return u"%2 declares %3 entries; read %1: after station 100000 only the numbers that "
                u"have entries"_s.arg(stations(n.count), n.file, QString::number(n.value));
+    case Notice::Kind::BeyondCount:
+        return u"%1 numbered above the count of %3 in %2 left unread"_s.arg(
+                   stations(n.count), n.file, QString::number(n.value)) +
+               first(n);
+    case Notice::Kind::SkippedElement:
+        return u"%1 of %2 skipped: not an object with an address"_s.arg(
+                   n.count == 1 ? u"1 element"_s : u"%1 elements"_s.arg(n.count), n.file) +
+               u" (first: #%1)"_s.arg(n.firstNumber);
+    case Notice::Kind::RelativeAddress:
+        return u"%1 in %2 with an address relative to its folder, kept as written"_s.arg(
+                   stations(n.count), n.file) +
+               first(n);
+    case Notice::Kind::NotXml:
+        return u"characters that XML cannot hold left out of %2 for %1"_s.arg(stations(n.count),
+                                                                              n.file) +
+               first(n);
+    case Notice::Kind::NotUtf8:
+        return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
+                   .arg(stations(n.count), n.file) +
+               first(n);
     }
     return {};
+}
+
+QStringList describe(const Report& report)
+{
+    QStringList lines;
+    for (const Notice& notice : report.notices())
+        lines.append(describe(notice));
+    return lines;
 }

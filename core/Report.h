@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct Notice {
     enum class Kind {
@@ -13,13 +14,18 @@ struct Notice {
         WrittenAsUtf16, // the favourites file written as UTF-16LE to keep such characters
         ReaderLimit,    // stations after the reader's last section left unread
         CountCapped,    // a PLS count above the limit: only numbers with entries read beyond it
+        BeyondCount,    // PLS entries numbered above the file's count left unread
+        SkippedElement, // JSON array elements that are not stations left out
+        RelativeAddress, // addresses relative to the playlist's folder, kept as written
+        NotXml,         // characters that XML 1.0 cannot hold left out
+        NotUtf8,        // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)
     qsizetype count = 0;       // stations concerned
     qsizetype firstNumber = 0; // 1-based number of the first station concerned
     QString firstTitle;
-    qint64 value = 0; // CountCapped: the count the file declared
+    qint64 value = 0; // CountCapped, BeyondCount: the count the file declared
 };
 
 class Report {
@@ -36,3 +42,5 @@ private:
 
 // One line of English for the user.
 QString describe(const Notice& notice);
+// One line per notice, as the CLI warns and the window's completion message details them.
+QStringList describe(const Report& report);

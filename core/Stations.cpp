@@ -7,14 +7,24 @@
 
 QString Stations::titel(qsizetype i) const
 {
-    const Entry& e = m_entries.at(i);
-    return fromWtf8(QByteArrayView(m_text.constData() + e.offset, e.titelSize));
+    return fromWtf8(titelWtf8(i));
 }
 
 QString Stations::url(qsizetype i) const
 {
+    return fromWtf8(urlWtf8(i));
+}
+
+QByteArrayView Stations::titelWtf8(qsizetype i) const
+{
     const Entry& e = m_entries.at(i);
-    return fromWtf8(QByteArrayView(m_text.constData() + e.offset + e.titelSize, e.urlSize));
+    return QByteArrayView(m_text.constData() + e.offset, e.titelSize);
+}
+
+QByteArrayView Stations::urlWtf8(qsizetype i) const
+{
+    const Entry& e = m_entries.at(i);
+    return QByteArrayView(m_text.constData() + e.offset + e.titelSize, e.urlSize);
 }
 
 void Stations::append(QStringView titel, QStringView url)

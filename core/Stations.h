@@ -17,6 +17,10 @@ public:
 
     QString titel(qsizetype i) const;
     QString url(qsizetype i) const;
+    // The texts as the list keeps them, WTF-8: valid UTF-8 unless a text holds an unpaired
+    // surrogate. Valid until the list changes.
+    QByteArrayView titelWtf8(qsizetype i) const;
+    QByteArrayView urlWtf8(qsizetype i) const;
 
     void append(QStringView titel, QStringView url);
     // The same for texts given as UTF-8 (invalid sequences become U+FFFD), without a QString

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -60,33 +61,48 @@ void appendStation(const ProfileFile& file, qint64 n, Stations& stations)
 Stations readPls(const ProfileFile& file, const QString& fileName, Report& report)
 {
     Stations stations;
-    const int count = file.readInt(kPlaylist, u"numberofentries", 0);
-    if (count <= 0)
-        return stations;
+    const QString countText = file.read(kPlaylist, u"numberofentries");
+    // Without a count the file's own numbered entries are its stations.
+    const bool counted = !countText.isEmpty();
+    const int count = counted ? parseProfileInt(countText, 0) : 0;
     // Every number up to the count adds a station, with or without entries, up to the limit.
-    const qint64 limit = qMin<qint64>(count, kPlsCountLimit);
+    const qint64 limit = qBound(0, count, kPlsCountLimit);
     stations.reserve(limit, 0);
     for (qint64 n = 1; n <= limit; ++n)
         appendStation(file, n, stations);
-    if (count <= kPlsCountLimit)
-        return stations;
-    // Beyond it only the numbers the file has entries for, so that the stations are bounded by
-    // the file's size whatever the count says.
-    QList<qint64> numbers;
+
+    // Beyond the limit, and without a count, only the numbers the file has entries for, so that
+    // the stations are bounded by the file's size whatever the count says.
+    QList<qint64> numbers, unread;
     file.forEachKey(kPlaylist, [&](const QString& key) {
         const qint64 n = entryNumber(key);
-        if (n > kPlsCountLimit && n <= count)
-            numbers.append(n);
+        if (n <= limit || n > std::numeric_limits<int>::max())
+            return;
+        (!counted || n <= count ? numbers : unread).append(n);
     });
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    auto sortUnique = [](QList<qint64>& list) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
+    sortUnique(numbers);
     for (const qint64 n : numbers)
         appendStation(file, n, stations);
-    if (numbers.size() < count - kPlsCountLimit) {
+    if (counted && count > kPlsCountLimit && numbers.size() < count - kPlsCountLimit) {
         Notice notice;
         notice.kind = Notice::Kind::CountCapped;
         notice.file = fileName;
         notice.count = stations.size();
+        notice.value = count;
+        report.add(notice);
+    }
+    if (!unread.isEmpty()) {
+        sortUnique(unread);
+        Notice notice;
+        notice.kind = Notice::Kind::BeyondCount;
+        notice.file = fileName;
+        notice.count = unread.size();
+        notice.firstNumber = unread.first();
+        notice.firstTitle = file.read(kPlaylist, QString(u"title"_s + QString::number(unread.first())));
         notice.value = count;
         report.add(notice);
     }
@@ -131,11 +147,7 @@ void WritePlsPlaylist(const Stations& stations, const QString& path, Report& rep
 {
     if (QDir::toNativeSeparators(path).size() > kPlsMaxPathLength)
         throw ConversionError(ioErrorMessage(3));
-    AtomicFile file(path);
-    const bool ok = file.open() &&
-                    writePls(stations, QFileInfo(path).fileName(), report,
-                             [&](QByteArrayView bytes) { return file.write(bytes); }) &&
-                    file.commit();
-    if (!ok)
-        throw ConversionError(ioFailureMessage(file.error()));
+    writeFileAtomically(path, [&](const ByteSink& sink) {
+        return writePls(stations, QFileInfo(path).fileName(), report, sink);
+    });
 }

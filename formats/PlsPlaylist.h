@@ -5,7 +5,9 @@
 // entries do not matter; every number up to the count adds a station, missing entries reading as
 // empty, up to kPlsCountLimit. Beyond that only the numbers the file has a "file" or "title" entry
 // for add stations, in number order, so no count can make the reader invent millions of empty
-// stations: what it reads is bounded by the file's size.
+// stations: what it reads is bounded by the file's size. A file without a count (no
+// "numberofentries", or an empty one) has the numbered entries it holds as its stations, in number
+// order. Entries numbered above a count stay unread and are counted in the report.
 //
 // The writer writes exactly "[playlist]", "numberofentries=N" and the file/title lines, CR LF
 // after each, in the ANSI code page with "?" for what it cannot hold, line breaks in values as

@@ -3,6 +3,7 @@
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
+#include "platform/TextLines.h"
 
 using namespace Qt::StringLiterals;
 
@@ -85,24 +86,6 @@ RadioTxtFields splitRadioTxtLine(QStringView line)
 }
 
 namespace {
-
-// Calls take(begin, end) for every line, cut at CR LF, a lone CR or LF; a line end at the very
-// end starts no further line.
-template <typename Char, typename Take> void forEachLine(const Char* p, qsizetype n, Take&& take)
-{
-    qsizetype pos = 0;
-    while (pos < n) {
-        qsizetype end = pos;
-        while (end < n && p[end] != Char('\n') && p[end] != Char('\r'))
-            ++end;
-        take(pos, end);
-        pos = end;
-        if (pos < n && p[pos] == Char('\r'))
-            ++pos;
-        if (pos < n && p[pos] == Char('\n') && (pos == end || p[pos - 1] == Char('\r')))
-            ++pos;
-    }
-}
 
 void addLine(Stations& stations, QStringView line)
 {

@@ -1,10 +1,24 @@
-// The station list as a JSON array of {"title": ..., "url": ...} objects, in order: for
-// scripts that read what a file holds.
+// The stations as JSON: an array of {"title": ..., "url": ...} objects, in order, one per line.
+//
+// The reader takes that, and the station dumps of the public radio directories: arrays of
+// objects with "name" and "url_resolved" or "url" ("url_resolved" wins when it is not empty).
+// "title" wins over "name"; other members are ignored; an element that is not an object, or that
+// has no address member, is skipped and counted in the report. Invalid JSON, or JSON that is not
+// an array, is a ConversionError naming the file (and Qt's reason and offset).
+//
+// The writer writes the bytes Qt's compact form gives each object, without the whole document
+// in memory; an unpaired surrogate is written as its \u escape, so nothing is lost.
 #pragma once
 
+#include "core/Report.h"
 #include "core/Stations.h"
 
-#include <QIODevice>
+#include <QByteArrayView>
 
-// Streams one object per line, so a million stations need no second copy in memory.
-bool writeStationsJson(const Stations& stations, QIODevice& out);
+#include <functional>
+
+Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report);
+bool writeStationsJson(const Stations& stations, const std::function<bool(QByteArrayView)>& sink);
+
+Stations ReadStationsJson(const QString& path, Report& report);
+void WriteStationsJson(const Stations& stations, const QString& path, Report& report);

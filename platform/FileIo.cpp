@@ -46,10 +46,10 @@ QString ioErrorMessage(int code)
     return u"E/A-Fehler %1"_s.arg(code);
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readFile(const QString& path, qint64 maxBytes)
 {
     QByteArray bytes;
-    switch (tryReadFile(path, &bytes, -1)) {
+    switch (tryReadFile(path, &bytes, -1, maxBytes)) {
     case ReadStatus::Ok:
         return bytes;
     case ReadStatus::Missing:
@@ -62,6 +62,16 @@ QByteArray readFile(const QString& path)
     const int error = errno;
 #endif
     throw ConversionError(openFailureMessage(path, error));
+}
+
+void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce)
+{
+    AtomicFile file(path);
+    const bool ok = file.open() &&
+                    produce([&](QByteArrayView bytes) { return file.write(bytes); }) &&
+                    file.commit();
+    if (!ok)
+        throw ConversionError(ioFailureMessage(file.error()));
 }
 
 AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}
@@ -80,7 +90,7 @@ std::wstring wide(const QString& s)
 }
 } // namespace
 
-ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit)
+ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes)
 {
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -96,7 +106,7 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit)
         SetLastError(ERROR_INVALID_PARAMETER);
         return ReadStatus::Unreadable;
     }
-    bytes->resize(qsizetype(size.QuadPart));
+    bytes->resize(qsizetype(maxBytes >= 0 ? qMin(size.QuadPart, maxBytes) : size.QuadPart));
     qsizetype done = 0;
     while (done < bytes->size()) {
         DWORD got = 0;
@@ -231,7 +241,7 @@ bool encodePath(const QString& path, QByteArray* out)
 
 } // namespace
 
-ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit)
+ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes)
 {
     QByteArray p;
     if (!encodePath(path, &p))
@@ -255,10 +265,13 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit)
         errno = refused;
         return ReadStatus::Unreadable;
     }
-    *bytes = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+    const qint64 size = maxBytes >= 0 ? qMin<qint64>(st.st_size, maxBytes) : st.st_size;
+    *bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
         if (done == bytes->size()) {
+            if (maxBytes >= 0 && done >= maxBytes)
+                break;
             // The file may have grown since fstat: read on until its real end.
             char probe;
             const ssize_t more = ::read(fd, &probe, 1);
@@ -266,7 +279,10 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit)
                 break;
             bytes->append(probe);
             ++done;
-            bytes->resize(done + qMax<qsizetype>(4096, done / 2));
+            qint64 grown = done + qMax<qsizetype>(4096, done / 2);
+            if (maxBytes >= 0)
+                grown = qMin(grown, maxBytes);
+            bytes->resize(qsizetype(grown));
         }
         const ssize_t got = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
         if (got < 0) {
@@ -323,6 +339,7 @@ QString ioFailureMessage(int osError)
         return ioErrorMessage(5);
     case ENOSPC:
     case EDQUOT:
+    case EFBIG: // past the size limit: as good as a full disk
         return ioErrorMessage(101);
     }
     return u"E/A-Fehler %1"_s.arg(osError);

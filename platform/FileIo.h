@@ -5,16 +5,21 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 // "Datei %1 kann nicht geöffnet werden. %2": the path and the system's text for the cause.
 QString openFailureMessage(const QString& path, int osError);
 
-// The whole file. Throws ConversionError(openFailureMessage) when it cannot be opened or read;
-// anything but a regular file (a FIFO, a device) counts as unreadable, so no read can hang.
-QByteArray readFile(const QString& path);
+// The whole file, or its first maxBytes when maxBytes is not negative. Throws
+// ConversionError(openFailureMessage) when it cannot be opened or read; anything but a regular
+// file (a FIFO, a device) counts as unreadable, so no read can hang.
+QByteArray readFile(const QString& path, qint64 maxBytes = -1);
 
-// Reads the file when it can, for the profile layer, whose missing files are simply empty.
+// Reads the file when it can, for the profile layer, whose missing files are simply empty. A file
+// larger than sizeLimit (when not negative) is unreadable; at most maxBytes are read.
 enum class ReadStatus { Ok, Missing, Unreadable };
-ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit);
+ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit,
+                       qint64 maxBytes = -1);
 
 // The existence test of the Convert operation. On POSIX a path counts when it names something
 // that exists and is not a directory; a symbolic link counts only when the file it leads to
@@ -51,3 +56,10 @@ private:
     qintptr m_handle = -1;
     int m_error = 0;
 };
+
+// Where a writer hands the bytes of its file, piece by piece; false when they could not be taken.
+using ByteSink = std::function<bool(QByteArrayView)>;
+
+// Writes the bytes that produce hands to its sink into path through an AtomicFile. Throws
+// ConversionError(ioFailureMessage) for the step that failed; the target then stays as it was.
+void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce);

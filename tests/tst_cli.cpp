@@ -44,6 +44,14 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
+    void kindFromContent_data();
+    void kindFromContent();
+    void noKindFits_data();
+    void noKindFits();
+    void explicitFromWins();
+    void outputFile_data();
+    void outputFile();
+    void newFormatsWarn();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -62,7 +70,7 @@ void TestCli::convertsIntoTheCurrentDirectory()
     const Run run =
         tunerix({u"--from"_s, u"radio-txt"_s, u"--to"_s, u"kavelo"_s, u"radio.txt"_s}, m_path);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, u"Wrote 3 stations to %1/favorites.cfg\n"_s.arg(m_path));
+    QCOMPARE(run.out, u"Wrote 3 stations to %1/favorites.cfg (read as radio-txt)\n"_s.arg(m_path));
     QVERIFY(
         readBytes(m_dir->filePath(u"favorites.cfg"_s)).contains("Title=Radio \"Z\xFCrich\"; live"));
 }
@@ -107,7 +115,7 @@ void TestCli::databaseIntoRelativeOutputDirectory()
                              u"out"_s, u"db/sub/foobar.db"_s},
                             m_path);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, u"Wrote 2 stations to %1/out/radio.pls\n"_s.arg(m_path));
+    QCOMPARE(run.out, u"Wrote 2 stations to %1/out/radio.pls (read as foobar)\n"_s.arg(m_path));
     QCOMPARE(readBytes(m_dir->filePath(u"out/radio.pls"_s)),
              QByteArray("[playlist]\r\nnumberofentries=2\r\nfile1=http://oe1\r\ntitle1=\xD6"
                         "1\r\nfile2=http://fm4\r\ntitle2=FM4\r\n"));
@@ -120,7 +128,7 @@ void TestCli::warningsNameWhatWasLost()
     const Run run =
         tunerix({u"--from"_s, u"radio-txt"_s, u"--to"_s, u"kavelo"_s, u"radio.txt"_s}, m_path);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, u"Wrote 1 station to %1/favorites.cfg\n"_s.arg(m_path));
+    QCOMPARE(run.out, u"Wrote 1 station to %1/favorites.cfg (read as radio-txt)\n"_s.arg(m_path));
     QCOMPARE(run.err, u"tunerix: warning: 2 stations without an address left out of favorites.cfg "
                       "(first: #1 \"A\")\n"_s);
 }
@@ -162,11 +170,19 @@ void TestCli::usageErrors_data()
     QTest::newRow("two files") << QStringList{u"--from"_s, u"0"_s, u"--to"_s,
                                               u"0"_s,      u"a"_s, u"b"_s};
     QTest::newRow("unknown source")
-        << QStringList{u"--from"_s, u"m3u"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
-    QTest::newRow("json is no source")
-        << QStringList{u"--from"_s, u"json"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
+        << QStringList{u"--from"_s, u"mp3"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
+    QTest::newRow("a command-line kind has no number")
+        << QStringList{u"--from"_s, u"-1"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
     QTest::newRow("unknown target")
         << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"3"_s, u"radio.txt"_s};
+    QTest::newRow("--output and --output-dir")
+        << QStringList{u"--to"_s, u"pls"_s, u"--output"_s, u"a.pls"_s, u"--output-dir"_s, u"."_s,
+                       u"radio.txt"_s};
+    QTest::newRow("an extension that names no kind")
+        << QStringList{u"--output"_s, u"stations.txt"_s, u"radio.txt"_s};
+    QTest::newRow("no extension") << QStringList{u"--output"_s, u"stations"_s, u"radio.txt"_s};
+    QTest::newRow("standard output has no directory")
+        << QStringList{u"--to"_s, u"json"_s, u"--output-dir"_s, u"."_s, u"radio.txt"_s};
     QTest::newRow("unknown option") << QStringList{u"--frmo"_s, u"0"_s};
 }
 
@@ -175,7 +191,8 @@ void TestCli::usageErrors()
     QFETCH(QStringList, arguments);
     const Run run = tunerix(arguments, m_path);
     QCOMPARE(run.status, 2);
-    QVERIFY(run.err.contains(u"Usage: tunerix --from KIND --to KIND"_s));
+    QVERIFY(run.err.contains(
+        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] FILE"_s));
     QCOMPARE(entries(m_path), QStringList{u"radio.txt"_s});
 }
 
@@ -183,10 +200,147 @@ void TestCli::helpAndVersion()
 {
     const Run help = tunerix({u"--help"_s}, m_path);
     QCOMPARE(help.status, 0);
-    QVERIFY(help.out.contains(u"radio-txt (0), pls (1), mpc-be (2), kavelo (3), foobar (4)"_s));
+    // Every kind with its files; the window's with their list index.
+    for (const char* line :
+         {"  radio-txt (0)   radio.txt\n", "  foobar (4)      an SQLite database\n",
+          "  m3u             *.m3u, *.m3u8\n", "  xspf            *.xspf\n", "  json            *.json\n",
+          "  kavelo (0)      favorites.cfg in DIR, or --output FILE\n",
+          "  mpc-be (1)      favorites.mpc_lst in DIR, or --output FILE\n",
+          "  pls (2)         radio.pls in DIR, or --output FILE\n",
+          "  m3u             radio.m3u8 in DIR, or --output FILE\n",
+          "  xspf            radio.xspf in DIR, or --output FILE\n",
+          "  json            standard output, or --output FILE\n",
+          "The window offers the kinds with a number"})
+        QVERIFY2(help.out.contains(QString::fromUtf8(line)), line);
     const Run version = tunerix({u"--version"_s}, m_path);
     QCOMPARE(version.status, 0);
     QCOMPARE(version.out, u"tunerix 1.0.0\n"_s);
+}
+
+void TestCli::kindFromContent_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("stations");
+    QTest::newRow("semicolon list") << u"radio-mixed.txt"_s << u"radio-txt"_s << 3;
+    QTest::newRow("PLS") << u"winamp-style.pls"_s << u"pls"_s << 2;
+    QTest::newRow("PLS without a count") << u"no-count.pls"_s << u"pls"_s << 3;
+    QTest::newRow("M3U") << u"extinf-attributes.m3u"_s << u"m3u"_s << 5;
+    QTest::newRow("M3U8 with a mark") << u"utf8-bom.m3u8"_s << u"m3u"_s << 2;
+    QTest::newRow("XSPF") << u"entities.xspf"_s << u"xspf"_s << 2; // and one without an address
+    QTest::newRow("JSON") << u"radio-directory.json"_s << u"json"_s << 4;
+    QTest::newRow("database") << u"<database>"_s << u"foobar"_s << 2;
+}
+
+void TestCli::kindFromContent()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(int, stations);
+    const QString input = m_dir->filePath(u"input"_s); // no extension to go by
+    if (file == u"<database>"_s) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(input), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE radio(name, url); INSERT INTO radio VALUES"
+                                  "('a','http://a'),('b','http://b');",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        writeBytes(input, readBytes(fixture(file)));
+    }
+    const Run run = tunerix({u"--to"_s, u"m3u"_s, u"input"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"Wrote %1 stations to %2/radio.m3u8 (read as %3)\n"_s.arg(stations)
+                          .arg(m_path, kind));
+}
+
+void TestCli::noKindFits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain text") << QByteArray("just some words\nand more\n");
+    QTest::newRow("another XML") << QByteArray("<?xml version=\"1.0\"?><rss/>");
+    QTest::newRow("a JSON object") << QByteArray("{\"title\":\"a\"}");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestCli::noKindFits()
+{
+    QFETCH(QByteArray, bytes);
+    writeBytes(m_dir->filePath(u"input"_s), bytes);
+    const Run run = tunerix({u"--to"_s, u"pls"_s, u"input"_s}, m_path);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, u"tunerix: cannot tell the kind of %1/input from its content; name it with "
+                      u"--from KIND (one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, "
+                      u"json)\n"_s.arg(m_path));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(entries(m_path), (QStringList{u"input"_s, u"radio.txt"_s}));
+}
+
+void TestCli::explicitFromWins()
+{
+    writeBytes(m_dir->filePath(u"list.pls"_s), readBytes(fixture(u"winamp-style.pls"_s)));
+    const Run run =
+        tunerix({u"--from"_s, u"radio-txt"_s, u"--to"_s, u"pls"_s, u"list.pls"_s}, m_path);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, u"Error, check your radio.txt and the format:\r\nRadioname;URL\n"_s);
+}
+
+void TestCli::outputFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<int>("stations"); // favourites and M3U leave out the one without an address
+    QTest::newRow(".pls") << QStringList() << u"out.pls"_s << QByteArray("[playlist]\r\n") << 4;
+    QTest::newRow(".M3U, any letter case")
+        << QStringList() << u"out.M3U"_s << QByteArray("#EXTM3U\n") << 3;
+    QTest::newRow(".m3u8") << QStringList() << u"out.m3u8"_s << QByteArray("#EXTM3U\n") << 3;
+    QTest::newRow(".xspf") << QStringList() << u"out.xspf"_s << QByteArray("<?xml version=") << 4;
+    QTest::newRow(".json") << QStringList() << u"out.json"_s << QByteArray("[\n{\"title\":") << 4;
+    QTest::newRow(".cfg") << QStringList() << u"my.cfg"_s << QByteArray("[Comment]\r\n") << 3;
+    QTest::newRow(".mpc_lst") << QStringList() << u"my.mpc_lst"_s << QByteArray("[Comment]\r\n")
+                              << 3;
+    QTest::newRow("--to wins over the extension")
+        << QStringList{u"--to"_s, u"pls"_s} << u"out.json"_s << QByteArray("[playlist]\r\n") << 4;
+}
+
+void TestCli::outputFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    QFETCH(int, stations);
+    QDir(m_path).mkdir(u"sub"_s);
+    const Run run = tunerix(arguments + QStringList{u"--output"_s, u"sub/"_s + name, u"radio.txt"_s},
+                            m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out,
+             u"Wrote %1 stations to %2/sub/%3 (read as radio-txt)\n"_s.arg(stations).arg(m_path, name));
+    QCOMPARE(entries(m_dir->filePath(u"sub"_s)), QStringList{name});
+    QVERIFY(readBytes(m_dir->filePath(u"sub/"_s + name)).startsWith(start));
+}
+
+void TestCli::newFormatsWarn()
+{
+    writeBytes(m_dir->filePath(u"list.m3u"_s), "#EXTINF:-1,Here\nmusic/a.mp3\n");
+    Run run = tunerix({u"--to"_s, u"json"_s, u"list.m3u"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"tunerix: warning: 1 station in list.m3u with an address relative to its "
+                      u"folder, kept as written (first: #1 \"Here\")\n"_s);
+
+    writeBytes(m_dir->filePath(u"list.json"_s), "[1, {\"name\":\"a\"}, {\"name\":\"b\",\"url\":\"u\"}]");
+    run = tunerix({u"--to"_s, u"m3u"_s, u"list.json"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"tunerix: warning: 2 elements of list.json skipped: not an object with an "
+                      u"address (first: #1)\n"_s);
+
+    writeBytes(m_dir->filePath(u"list.pls"_s),
+               "[playlist]\nnumberofentries=1\nfile1=a\nfile2=b\ntitle2=B\n");
+    run = tunerix({u"--to"_s, u"m3u"_s, u"list.pls"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"tunerix: warning: 1 station numbered above the count of 1 in list.pls left "
+                      u"unread (first: #2 \"B\")\n"_s);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

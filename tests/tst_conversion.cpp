@@ -2,6 +2,7 @@
 
 #include "conversion/Conversion.h"
 #include "core/ConversionError.h"
+#include "conversion/Detect.h"
 #include "conversion/Formats.h"
 #include "platform/FileIo.h"
 
@@ -16,8 +17,13 @@ namespace {
 
 class RecordingUser : public ConversionUser {
 public:
-    void showMessage(const QString& text) override { messages.append(text); }
+    void showMessage(const QString& text, const QStringList& lines) override
+    {
+        messages.append(text);
+        details.append(lines);
+    }
     QStringList messages;
+    QList<QStringList> details;
 };
 
 const QByteArray kRadioTxt = "One;http://one\r\nTwo;http://two\r\n";
@@ -42,6 +48,10 @@ private slots:
     void sameFileAsSourceAndTarget_data();
     void sameFileAsSourceAndTarget();
     void fifoIsRefusedNotWaitedFor();
+    void completionDetailsWhatWasLost();
+    void detection_data();
+    void detection();
+    void anyKindIntoAGivenPath();
 
 private:
     QTemporaryDir m_dir;
@@ -88,16 +98,25 @@ void TestConversion::tables()
 {
     QStringList sources, targets;
     for (const SourceFormat& f : sourceFormats())
-        sources.append(u"%1 %2"_s.arg(f.kind).arg(f.entry));
+        sources.append(u"%1 %2 %3"_s.arg(f.kind).arg(f.cliName, f.entry));
     for (const TargetFormat& f : targetFormats())
-        targets.append(u"%1 %2 %3 %4"_s.arg(f.kind).arg(f.entry, f.fileName).arg(f.mpc));
-    QCOMPARE(sources, (QStringList{u"0 Simple Kavelo 0.1 - 0.3"_s, u"1 Playlist winamp etc (pls)"_s,
-                                   u"2 MPC-BE Favorites list"_s, u"3 Simple Kavelo 0.4"_s,
-                                   u"4 Foobar2000 sqlite"_s}));
-    QCOMPARE(targets, (QStringList{u"0 Simple Kavelo 0.4 - favorites.cfg 0"_s,
-                                   u"1 MPC-BE favorites.mpc_lst 1"_s,
-                                   u"2 Playlist winamp etc... (pls) radio.pls 0"_s}));
-    QVERIFY(!sourceFormat(-1) && !sourceFormat(5) && !targetFormat(3));
+        targets.append(u"%1 %2 %3 %4 %5"_s.arg(f.kind).arg(f.cliName, f.entry, f.fileName).arg(f.mpc));
+    QCOMPARE(sources, (QStringList{u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s,
+                                   u"1 pls Playlist winamp etc (pls)"_s,
+                                   u"2 mpc-be MPC-BE Favorites list"_s,
+                                   u"3 kavelo Simple Kavelo 0.4"_s, u"4 foobar Foobar2000 sqlite"_s,
+                                   u"-1 m3u "_s, u"-1 xspf "_s, u"-1 json "_s}));
+    QCOMPARE(targets, (QStringList{u"0 kavelo Simple Kavelo 0.4 - favorites.cfg 0"_s,
+                                   u"1 mpc-be MPC-BE favorites.mpc_lst 1"_s,
+                                   u"2 pls Playlist winamp etc... (pls) radio.pls 0"_s,
+                                   u"-1 m3u  radio.m3u8 0"_s, u"-1 xspf  radio.xspf 0"_s,
+                                   u"-1 json   0"_s}));
+    // The window's indices reach the window's kinds only.
+    QVERIFY(!sourceFormat(-1) && !sourceFormat(5) && !targetFormat(3) && !targetFormat(-1));
+    QCOMPARE(sourceFormat(4)->cliName, u"foobar"_s);
+    QCOMPARE(findSourceFormat(u"1"_s)->cliName, u"pls"_s);
+    QCOMPARE(findSourceFormat(u"xspf"_s)->kind, kCommandLineOnly);
+    QVERIFY(!findSourceFormat(u"-1"_s) && !findTargetFormat(u"5"_s));
 }
 
 void TestConversion::convertsEachSourceToEachTarget_data()
@@ -118,8 +137,8 @@ void TestConversion::convertsEachSourceToEachTarget_data()
     } sources[] = {{0, kRadioTxt}, {1, pls}, {2, favorites}, {3, favorites}};
     for (const auto& s : sources) {
         for (const TargetFormat& t : targetFormats()) {
-            if (!t.write)
-                continue;
+            if (t.kind == kCommandLineOnly)
+                continue; // the window's kinds; tst_playlists reads back every writer
             QTest::addRow("%d to %d", s.kind, t.kind)
                 << s.kind << s.bytes << t.kind << t.fileName << t.mpc;
         }
@@ -293,6 +312,88 @@ void TestConversion::fifoIsRefusedNotWaitedFor()
                  u"Datei %1 kann nicht geöffnet werden. Invalid argument"_s.arg(fifo));
     }
     QVERIFY(entries(m_out).isEmpty());
+}
+
+void TestConversion::detection_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("kind"); // empty: none fits
+    QTest::newRow("SQLite header") << QByteArray("SQLite format 3\0rest", 20) << u"foobar"_s;
+    QTest::newRow("SQLite header cut short") << QByteArray("SQLite format 3") << QString();
+    QTest::newRow("XSPF") << QByteArray("<?xml version=\"1.0\"?>\n<playlist xmlns=\"http://xspf.org/ns/0/\">")
+                          << u"xspf"_s;
+    QTest::newRow("XSPF without namespace, after a comment")
+        << QByteArray("\n  <!-- x --><playlist version=\"1\"><trackList>") << u"xspf"_s;
+    QTest::newRow("other XML") << QByteArray("<html><body/></html>") << QString();
+    QTest::newRow("XML of another namespace")
+        << QByteArray("<playlist xmlns=\"urn:x\"/>") << QString();
+    QTest::newRow("JSON array of objects") << QByteArray(" [ {\"name\":\"a\"}]") << u"json"_s;
+    QTest::newRow("empty JSON array") << QByteArray("[]") << u"json"_s;
+    QTest::newRow("JSON array of numbers") << QByteArray("[1, 2]") << u"json"_s;
+    QTest::newRow("JSON object") << QByteArray("{\"a\":1}") << QString();
+    QTest::newRow("PLS") << QByteArray("[playlist]\r\nFile1=http://a\r\n") << u"pls"_s;
+    QTest::newRow("PLS after comments, any case")
+        << QByteArray("; made by hand\n\n  [ PlayList ]\nfile1=a\n") << u"pls"_s;
+    QTest::newRow("PLS in UTF-16LE") << utf16le(u"[playlist]\r\nfile1=a\r\n"_s) << u"pls"_s;
+    QTest::newRow("favourites") << QByteArray("[Comment]\r\n;x\r\n[001]\r\nPath=a\r\n")
+                                << u"kavelo"_s;
+    QTest::newRow("favourites from 001") << QByteArray("[001]\nPath=a\n") << u"kavelo"_s;
+    QTest::newRow("other profile file") << QByteArray("[settings]\nx=1\n") << QString();
+    QTest::newRow("M3U header") << QByteArray("\xEF\xBB\xBF#EXTM3U\nx\n") << u"m3u"_s;
+    QTest::newRow("EXTINF without header") << QByteArray("#EXTINF:-1,A\nmusic/a.mp3\n") << u"m3u"_s;
+    QTest::newRow("addresses only")
+        << QByteArray("http://a/;stream\n# note\nmms://b\n/srv/c.mp3\nC:\\d.mp3\n") << u"m3u"_s;
+    QTest::newRow("comments only") << QByteArray("# a\n# b\n") << QString();
+    QTest::newRow("semicolon list") << QByteArray("Radio;http://a\r\nTwo;http://b\r\n") << u"radio-txt"_s;
+    QTest::newRow("semicolon list in UTF-16BE") << utf16be(u"Radio;http://a\r\n"_s) << u"radio-txt"_s;
+    QTest::newRow("a line without semicolon") << QByteArray("Radio;http://a\nplain\n") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    // A head cut at the limit: its last line may be cut too, and is not judged.
+    QByteArray cut = QByteArray("A;b\n").repeated(kDetectionBytes / 4);
+    cut.chop(3);
+    cut += "xyz"; // "Axyz": no semicolon, as "A;b" cut short could read
+    QTest::newRow("last line of a full head ignored") << cut << u"radio-txt"_s;
+}
+
+void TestConversion::detection()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, kind);
+    const SourceFormat* format = detectSourceFormat(head);
+    QCOMPARE(format ? format->cliName : QString(), kind);
+}
+
+void TestConversion::completionDetailsWhatWasLost()
+{
+    const QString input = m_dir.filePath(u"lossy.txt"_s);
+    writeBytes(input, "A;\r\nB;http://b\r\n");
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
+    QCOMPARE(user.details,
+             QList<QStringList>{{u"1 station without an address left out of favorites.cfg "
+                                 u"(first: #1 \"A\")"_s}});
+    // A conversion that lost nothing has no details.
+    writeBytes(input, kRadioTxt);
+    QCOMPARE(conversion.convert(0, 2), Conversion::Outcome::Completed);
+    QCOMPARE(user.details.last(), QStringList());
+}
+
+void TestConversion::anyKindIntoAGivenPath()
+{
+    const QString input = m_dir.filePath(u"given.txt"_s);
+    writeBytes(input, kRadioTxt);
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    const QString path = m_out + u"/elsewhere.m3u"_s;
+    QCOMPARE(conversion.convert(findSourceFormat(u"radio-txt"_s), findTargetFormat(u"m3u"_s), path),
+             Conversion::Outcome::Completed);
+    QCOMPARE(conversion.writtenPath(), path);
+    QCOMPARE(entries(m_out), QStringList{u"elsewhere.m3u"_s});
+    QCOMPARE(readBytes(path),
+             QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://one\n#EXTINF:-1,Two\nhttp://two\n"));
 }
 
 QTEST_GUILESS_MAIN(TestConversion)

@@ -3,6 +3,7 @@
 // the source unchanged.
 #include "TestSupport.h"
 
+#include "conversion/Formats.h"
 #include "core/ConversionError.h"
 #include "ui/Unit1.h"
 
@@ -21,7 +22,10 @@ namespace {
 class FakePrompts : public Prompts {
 public:
     std::optional<QString> chooseFile(QWidget*, const QString&) override { return answer; }
-    void message(QWidget*, const QString&, const QString& text) override { messages.append(text); }
+    void message(QWidget*, const QString&, const QString& text, const QStringList&) override
+    {
+        messages.append(text);
+    }
     void error(QWidget*, const QString&, const QString& text) override { errors.append(text); }
     void openUrl(const QUrl&) override {}
     QString answer;
@@ -135,36 +139,42 @@ void TestFaults::verifyNothingChanged(const Scene& s)
 void TestFaults::writerFailures_data()
 {
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<int>("targetKind");
+    QTest::addColumn<QString>("kind"); // tunerix --to
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("message"); // %1: the target's full path
     const QString profileFailure = u"In %1 kann nicht geschrieben werden"_s;
     const struct {
         const char* name;
         Fault fault;
-        QString plsMessage;
+        QString ioMessage;
     } faults[] = {
         {"missing directory", Fault::MissingDirectory, u"Datei nicht gefunden"_s},
         {"path through a file", Fault::PathThroughFile, u"Datei nicht gefunden"_s},
-        {"disk full", Fault::DiskFull, u"E/A-Fehler 27"_s},
+        {"disk full", Fault::DiskFull, u"Zu wenig Speicherplatz"_s},
         {"read-only target", Fault::ReadOnlyTarget, u"Dateizugriff verweigert"_s},
         {"target is a directory", Fault::TargetIsDirectory, u"Dateizugriff verweigert"_s},
     };
     for (const auto& f : faults) {
         QTest::addRow("favorites, %s", f.name)
-            << f.fault << 0 << u"favorites.cfg"_s << profileFailure;
+            << f.fault << u"kavelo"_s << u"favorites.cfg"_s << profileFailure;
         QTest::addRow("mpc-be, %s", f.name)
-            << f.fault << 1 << u"favorites.mpc_lst"_s << profileFailure;
-        QTest::addRow("pls, %s", f.name) << f.fault << 2 << u"radio.pls"_s << f.plsMessage;
+            << f.fault << u"mpc-be"_s << u"favorites.mpc_lst"_s << profileFailure;
+        QTest::addRow("pls, %s", f.name) << f.fault << u"pls"_s << u"radio.pls"_s << f.ioMessage;
+        QTest::addRow("m3u, %s", f.name) << f.fault << u"m3u"_s << u"radio.m3u8"_s << f.ioMessage;
+        QTest::addRow("xspf, %s", f.name) << f.fault << u"xspf"_s << u"radio.xspf"_s << f.ioMessage;
+        // JSON goes to standard output unless --output names a file.
+        QTest::addRow("json, %s", f.name) << f.fault << u"json"_s << u"stations.json"_s << f.ioMessage;
     }
 }
 
 void TestFaults::writerFailures()
 {
     QFETCH(Fault, fault);
-    QFETCH(int, targetKind);
+    QFETCH(QString, kind);
     QFETCH(QString, fileName);
     QFETCH(QString, message);
+    const TargetFormat* format = findTargetFormat(kind);
+    QVERIFY(format);
 
     // The command line: the message with the error box's full stop, on stderr; exit status 1.
     {
@@ -172,9 +182,11 @@ void TestFaults::writerFailures()
         QProcess cli;
         if (fault == Fault::DiskFull)
             cli.setChildProcessModifier(limitFileSize);
+        const QStringList output = format->fileName.isEmpty()
+                                       ? QStringList{u"--output"_s, s.target}
+                                       : QStringList{u"--output-dir"_s, s.targetDir};
         cli.start(QStringLiteral(TUNERIX_CLI),
-                  {u"--from"_s, u"radio-txt"_s, u"--to"_s, QString::number(targetKind),
-                   u"--output-dir"_s, s.targetDir, s.source});
+                  QStringList{u"--from"_s, u"radio-txt"_s, u"--to"_s, kind} + output + QStringList{s.source});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 1);
@@ -185,14 +197,14 @@ void TestFaults::writerFailures()
     }
 
     // The window: the error box, and Convert still enabled.
-    {
+    if (format->kind != kCommandLineOnly) {
         const Scene s = stage(fault, fileName);
         FakePrompts prompts;
         prompts.answer = s.source;
         TForm1 form(prompts, u"Tunerix_convert"_s, s.targetDir);
         form.show();
         QTest::mouseClick(form.Button2, Qt::LeftButton);
-        form.ComboBox2->setCurrentIndex(targetKind);
+        form.ComboBox2->setCurrentIndex(format->kind);
         if (fault == Fault::DiskFull)
             limitFileSize();
         QTest::mouseClick(form.Button1, Qt::LeftButton);

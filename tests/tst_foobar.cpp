@@ -36,7 +36,7 @@ QString readFailure(const QString& path)
 
 class NoPrompts : public ConversionUser {
 public:
-    void showMessage(const QString&) override {}
+    void showMessage(const QString&, const QStringList&) override {}
 };
 
 } // namespace

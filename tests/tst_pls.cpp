@@ -52,6 +52,8 @@ private slots:
     void realWorldFiles();
     void countIsBounded_data();
     void countIsBounded();
+    void entriesAboveTheCountAreReported_data();
+    void entriesAboveTheCountAreReported();
     void writesExactLines_data();
     void writesExactLines();
     void writerTellsWhatItChanged();
@@ -69,9 +71,12 @@ void TestPls::countForms_data()
     QTest::addColumn<int>("stations");
     for (const char* form : {"3", "0x3", "0X3", "$3", "x3", "X3", "+3", "003", "   3"})
         QTest::addRow("%s", form) << QByteArray(form) << 3;
-    for (const char* form : {"", "abc", "-3", "2147483648", "0x", "$FFFFFFFF", "0", "3x"})
+    for (const char* form : {"abc", "-3", "2147483648", "0x", "$FFFFFFFF", "0", "3x"})
         QTest::addRow("invalid or not positive: '%s'", form) << QByteArray(form) << 0;
-    QTest::newRow("missing") << QByteArray("<none>") << 0;
+    // Without a count the file's numbered entries are its stations.
+    QTest::newRow("missing: the entries") << QByteArray("<none>") << 4;
+    QTest::newRow("empty: the entries") << QByteArray("") << 4;
+    QTest::newRow("quoted empty: the entries") << QByteArray("\"\"") << 4;
 }
 
 void TestPls::countForms()
@@ -96,6 +101,12 @@ void TestPls::missingAndExtraEntries_data()
     QTest::newRow("entries above the count ignored")
         << QByteArray("[playlist]\nnumberofentries=2\nfile1=u1\nfile2=u2\nfile3=u3\nfile5=u5\n")
         << QStringList{QString(), QString()} << QStringList{u"u1"_s, u"u2"_s};
+    QTest::newRow("no count: the numbered entries, in number order")
+        << QByteArray("[playlist]\nfile10=u10\ntitle3=t3\nFILE1=u1\nfile0=x\nfile01=x\nfilex=x\n"
+                      "file3=u3\nlength2=-1\n")
+        << QStringList{QString(), u"t3"_s, QString()} << QStringList{u"u1"_s, u"u3"_s, u"u10"_s};
+    QTest::newRow("no count, no entries") << QByteArray("[playlist]\nversion=2\n") << QStringList()
+                                          << QStringList();
     QTest::newRow("no playlist section")
         << QByteArray("[other]\nnumberofentries=2\nfile1=u\n") << QStringList() << QStringList();
     QTest::newRow("semicolon list")
@@ -129,6 +140,13 @@ void TestPls::realWorldFiles_data()
         << u"spaced-comments.pls"_s << QStringList{u"Quoted Title"_s, u"Second"_s, QString()}
         << QStringList{u"http://a.example/one"_s, u"http://b.example/two"_s,
                        u"http://c.example/three"_s};
+    QTest::newRow("no count, as a radio station's own file")
+        << u"no-count.pls"_s
+        << QStringList{u"Example Radio (high quality)"_s, u"Example Radio (low quality)"_s,
+                       u"Example Radio (backup)"_s}
+        << QStringList{u"http://stream.example.org:8000/radio-high.mp3"_s,
+                       u"http://stream.example.org:8000/radio-low.mp3"_s,
+                       u"http://backup.example.org/radio.aac"_s};
     QTest::newRow("CR line ends") << u"cr-line-ends.pls"_s << QStringList{u"CR only"_s, u"Mac"_s}
                                   << QStringList{u"http://cr.example/1"_s,
                                                  u"http://cr.example/2"_s};
@@ -188,11 +206,54 @@ void TestPls::countIsBounded()
     std::sort(beyond.begin(), beyond.end());
     for (qsizetype i = 0; i < beyond.size(); ++i)
         QCOMPARE(result.url(100000 + i), u"u%1"_s.arg(beyond[i]));
-    QCOMPARE(report.notices().size(), notice ? 1 : 0);
+    QList<Notice> capped;
+    for (const Notice& n : report.notices()) {
+        if (n.kind == Notice::Kind::CountCapped)
+            capped.append(n);
+    }
+    QCOMPARE(capped.size(), notice ? 1 : 0);
     if (notice) {
-        QCOMPARE(report.notices().first().kind, Notice::Kind::CountCapped);
-        QCOMPARE(report.notices().first().value, count.toLongLong());
-        QCOMPARE(report.notices().first().count, stations);
+        QCOMPARE(capped.first().value, count.toLongLong());
+        QCOMPARE(capped.first().count, stations);
+    }
+}
+
+void TestPls::entriesAboveTheCountAreReported_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("three numbers above, two entries for one")
+        << QByteArray("[playlist]\nnumberofentries=2\nfile1=a\nfile2=b\nfile5=e\ntitle5=E\n"
+                      "file3=c\ntitle3=C\nfile04=x\n")
+        << 2 << 3 << u"C"_s;
+    QTest::newRow("an invalid count leaves every entry unread")
+        << QByteArray("[playlist]\nnumberofentries=many\nfile1=a\ntitle2=B\n") << 2 << 1
+        << QString();
+    QTest::newRow("a negative count too")
+        << QByteArray("[playlist]\nnumberofentries=-1\ntitle7=G\n") << 1 << 7 << u"G"_s;
+    QTest::newRow("none above") << QByteArray("[playlist]\nnumberofentries=3\nfile1=a\n") << 0
+                                << 0 << QString();
+    QTest::newRow("no count: nothing is above")
+        << QByteArray("[playlist]\nfile1=a\nfile9=i\n") << 0 << 0 << QString();
+}
+
+void TestPls::entriesAboveTheCountAreReported()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, unread);
+    QFETCH(int, first);
+    QFETCH(QString, title);
+    Report report;
+    read(file, &report);
+    QCOMPARE(report.notices().size(), unread > 0 ? 1 : 0);
+    if (unread > 0) {
+        const Notice& n = report.notices().first();
+        QCOMPARE(n.kind, Notice::Kind::BeyondCount);
+        QCOMPARE(n.count, unread);
+        QCOMPARE(n.firstNumber, first);
+        QCOMPARE(n.firstTitle, title);
     }
 }
 
@@ -283,7 +344,7 @@ void TestPls::ioErrors_data()
     QTest::newRow("EISDIR") << EISDIR << u"Dateizugriff verweigert"_s;
     QTest::newRow("ENOSPC") << ENOSPC << u"Zu wenig Speicherplatz"_s;
     QTest::newRow("EDQUOT") << EDQUOT << u"Zu wenig Speicherplatz"_s;
-    QTest::newRow("EFBIG stands as itself") << EFBIG << u"E/A-Fehler %1"_s.arg(EFBIG);
+    QTest::newRow("EFBIG, past the size limit, is a full disk") << EFBIG << u"Zu wenig Speicherplatz"_s;
     QTest::newRow("EIO stands as itself") << EIO << u"E/A-Fehler 5"_s;
     QTest::newRow("EINTR is not code 4") << EINTR << u"E/A-Fehler 4"_s;
 }

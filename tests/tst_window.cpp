@@ -24,9 +24,11 @@ public:
         startPaths.append(startPath);
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
-    void message(QWidget*, const QString& title, const QString& text) override
+    void message(QWidget*, const QString& title, const QString& text,
+                 const QStringList& lines) override
     {
         messages.append(title + u" | "_s + text);
+        details.append(lines);
     }
     void error(QWidget*, const QString& title, const QString& text) override
     {
@@ -36,6 +38,7 @@ public:
 
     QList<std::optional<QString>> answers;
     QStringList startPaths, messages, errors;
+    QList<QStringList> details;
     QList<QUrl> urls;
 };
 

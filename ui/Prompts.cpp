@@ -6,12 +6,15 @@
 
 namespace {
 
-void box(QWidget* owner, QMessageBox::Icon icon, const QString& title, QString text)
+void box(QWidget* owner, QMessageBox::Icon icon, const QString& title, QString text,
+         const QStringList& details = {})
 {
     QMessageBox box(icon, title, text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                     QMessageBox::Ok, owner);
     // Paths and station texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details.join(u'\n'));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
@@ -31,9 +34,10 @@ std::optional<QString> SystemPrompts::chooseFile(QWidget* owner, const QString& 
     return dialog.selectedFiles().first();
 }
 
-void SystemPrompts::message(QWidget* owner, const QString& title, const QString& text)
+void SystemPrompts::message(QWidget* owner, const QString& title, const QString& text,
+                            const QStringList& details)
 {
-    box(owner, QMessageBox::NoIcon, title, text);
+    box(owner, QMessageBox::NoIcon, title, text, details);
 }
 
 void SystemPrompts::error(QWidget* owner, const QString& title, const QString& text)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -15,8 +16,10 @@ public:
     // The file-open dialog, starting on startPath when it is not empty; no type filter, a single
     // item that need not exist. Nothing when the user cancels.
     virtual std::optional<QString> chooseFile(QWidget* owner, const QString& startPath) = 0;
-    // The message box: the title, the text, no icon, one "OK" button.
-    virtual void message(QWidget* owner, const QString& title, const QString& text) = 0;
+    // The message box: the title, the text, no icon, one "OK" button; details, when there are
+    // any, as its detailed text, one line each.
+    virtual void message(QWidget* owner, const QString& title, const QString& text,
+                         const QStringList& details) = 0;
     // The error box: the same with the error icon.
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void openUrl(const QUrl& url) = 0;
@@ -25,7 +28,8 @@ public:
 class SystemPrompts : public Prompts {
 public:
     std::optional<QString> chooseFile(QWidget* owner, const QString& startPath) override;
-    void message(QWidget* owner, const QString& title, const QString& text) override;
+    void message(QWidget* owner, const QString& title, const QString& text,
+                 const QStringList& details) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     void openUrl(const QUrl& url) override;
 };

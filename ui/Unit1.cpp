@@ -86,11 +86,16 @@ TForm1::TForm1(Prompts& prompts, const QString& applicationTitle, const QString&
         setFont(QFont(u"Segoe UI"_s, 9));
     setAcceptDrops(true);
 
+    // The window's lists are the kinds with a list index; the others are the command line's.
     QStringList sources, targets;
-    for (const SourceFormat& format : sourceFormats())
-        sources.append(format.entry);
-    for (const TargetFormat& format : targetFormats())
-        targets.append(format.entry);
+    for (const SourceFormat& format : sourceFormats()) {
+        if (format.kind != kCommandLineOnly)
+            sources.append(format.entry);
+    }
+    for (const TargetFormat& format : targetFormats()) {
+        if (format.kind != kCommandLineOnly)
+            targets.append(format.entry);
+    }
 
     Label1 = label(this, u"Label1"_s, u"Source Playlist"_s, {48, 35});
     Label2 = label(this, u"Label2"_s, u"Target Playlist"_s, {424, 35});
@@ -183,9 +188,9 @@ void TForm1::LinkLabel1LinkClick(const QString& link)
     guarded([&] { m_prompts.openUrl(QUrl(link)); });
 }
 
-void TForm1::showMessage(const QString& text)
+void TForm1::showMessage(const QString& text, const QStringList& details)
 {
-    m_prompts.message(this, m_applicationTitle, text);
+    m_prompts.message(this, m_applicationTitle, text, details);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

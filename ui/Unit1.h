@@ -65,7 +65,7 @@ protected:
 private:
     void FormCreate();
     void FormClose();
-    void showMessage(const QString& text) override;
+    void showMessage(const QString& text, const QStringList& details) override;
     // Every handler runs through here: no exception reaches Qt's event loop.
     template <typename Handler> void guarded(Handler&& handler);
 

@@ -1,0 +1,201 @@
+#include "formats/M3uPlaylist.h"
+
+#include "core/ConversionError.h"
+#include "formats/Address.h"
+#include "platform/FileIo.h"
+#include "platform/TextCodec.h"
+#include "platform/TextLines.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename Char> bool isBlank(Char c)
+{
+    return c == Char(' ') || c == Char('\t') || c == Char('\v') || c == Char('\f');
+}
+
+template <typename Char> void trim(const Char* p, qsizetype& begin, qsizetype& end)
+{
+    while (begin < end && isBlank(p[begin]))
+        ++begin;
+    while (end > begin && isBlank(p[end - 1]))
+        --end;
+}
+
+template <typename Char> bool startsWithExtinf(const Char* p, qsizetype n)
+{
+    static constexpr char kTag[] = "#EXTINF:";
+    if (n < 8)
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        const Char c = p[i];
+        const Char upper = c >= Char('a') && c <= Char('z') ? Char(c - 32) : c;
+        if (upper != Char(kTag[i]))
+            return false;
+    }
+    return true;
+}
+
+// Calls station(titleBegin, titleEnd, addressBegin, addressEnd) for every address line, with the
+// offsets of the title its #EXTINF line gave (an empty range when it had none).
+template <typename Char, typename Station>
+void forEachStation(const Char* p, qsizetype size, Station&& station)
+{
+    qsizetype titleBegin = 0, titleEnd = 0;
+    forEachLine(p, size, [&](qsizetype begin, qsizetype end) {
+        trim(p, begin, end);
+        if (begin == end)
+            return;
+        if (p[begin] != Char('#')) {
+            station(titleBegin, titleEnd, begin, end);
+            titleBegin = titleEnd = 0;
+            return;
+        }
+        if (!startsWithExtinf(p + begin, end - begin))
+            return;
+        // The title follows the first comma that no quoted attribute value holds.
+        bool quoted = false;
+        qsizetype i = begin + 8;
+        for (; i < end; ++i) {
+            if (p[i] == Char('"'))
+                quoted = !quoted;
+            else if (p[i] == Char(',') && !quoted)
+                break;
+        }
+        titleBegin = qMin(i + 1, end);
+        titleEnd = end;
+        trim(p, titleBegin, titleEnd);
+    });
+}
+
+} // namespace
+
+Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report)
+{
+    const TextEncoding encoding = detectEncoding(bytes);
+    const QByteArrayView body = bytes.sliced(byteOrderMarkSize(encoding));
+    Stations stations;
+    stations.reserve(body.size() / 64, body.size());
+    switch (encoding) {
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: {
+        const QString text = decodeText(bytes).text;
+        const QStringView view(text);
+        forEachStation(text.utf16(), text.size(),
+                       [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
+                           stations.append(view.sliced(tb, te - tb), view.sliced(ab, ae - ab));
+                           noteRelativeAddress(stations, fileName, report);
+                       });
+        break;
+    }
+    case TextEncoding::Utf8Bom:
+        if (!isValidUtf8(body))
+            throw ConversionError(kDecodingFailureMessage);
+        [[fallthrough]];
+    case TextEncoding::Utf8:
+    case TextEncoding::Ansi:
+        forEachStation(body.data(), body.size(),
+                       [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
+                           const QByteArrayView titel = body.sliced(tb, te - tb);
+                           const QByteArrayView url = body.sliced(ab, ae - ab);
+                           if (encoding == TextEncoding::Ansi && !(isAscii(titel) && isAscii(url)))
+                               stations.append(decodeAnsi(titel), decodeAnsi(url));
+                           else
+                               stations.appendUtf8(titel, url);
+                           noteRelativeAddress(stations, fileName, report);
+                       });
+        break;
+    }
+    return stations;
+}
+
+namespace {
+
+// Appends a value as UTF-8 with each CR LF, CR or LF as one blank and each unpaired surrogate as
+// U+FFFD; tells which of the two it met.
+void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* surrogate)
+{
+    const char* p = wtf8.data();
+    const qsizetype n = wtf8.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype run = i;
+        while (run < n && p[run] != '\r' && p[run] != '\n' && p[run] != '\xED')
+            ++run;
+        out.append(p + i, run - i);
+        i = run;
+        if (i == n)
+            break;
+        if (p[i] == '\xED') {
+            // ED A0..BF is a surrogate: WTF-8 holds only unpaired ones that way.
+            if (i + 2 < n && static_cast<unsigned char>(p[i + 1]) >= 0xA0) {
+                out.append("\xEF\xBF\xBD");
+                *surrogate = true;
+            } else {
+                out.append(p + i, qMin<qsizetype>(3, n - i));
+            }
+            i += 3;
+            continue;
+        }
+        *lineBreak = true;
+        out.append(' ');
+        i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+    }
+}
+
+bool isBlankOnly(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (!isBlank(c) && c != '\r' && c != '\n')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
+              const std::function<bool(QByteArrayView)>& sink)
+{
+    QByteArray chunk = "#EXTM3U\n";
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const QByteArrayView url = stations.urlWtf8(i);
+        const QByteArrayView titel = stations.titelWtf8(i);
+        // An address of blanks alone would read back as no line at all.
+        if (isBlankOnly(url)) {
+            report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+            continue;
+        }
+        bool lineBreak = false, surrogate = false;
+        chunk.append("#EXTINF:-1,");
+        appendFlatUtf8(chunk, titel, &lineBreak, &surrogate);
+        chunk.append('\n');
+        appendFlatUtf8(chunk, url, &lineBreak, &surrogate);
+        chunk.append('\n');
+        if (lineBreak)
+            report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
+        if (surrogate)
+            report.count(Notice::Kind::NotUtf8, fileName, i + 1, stations.titel(i));
+        if (chunk.size() >= (1 << 20)) {
+            if (!sink(chunk))
+                return false;
+            chunk.resize(0);
+        }
+    }
+    return sink(chunk);
+}
+
+Stations ReadM3uPlaylist(const QString& path, Report& report)
+{
+    return parseM3u(readFile(path), QFileInfo(path).fileName(), report);
+}
+
+void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& report)
+{
+    writeFileAtomically(path, [&](const ByteSink& sink) {
+        return writeM3u(stations, QFileInfo(path).fileName(), report, sink);
+    });
+}

@@ -1,0 +1,29 @@
+// M3U and M3U8 playlists: one address per line, each titled by the "#EXTINF:" line before it.
+//
+// The reader decodes by the byte-order mark, else as UTF-8 when the bytes are valid UTF-8, else
+// in the ANSI code page; takes LF, CR LF and CR line ends; trims blanks around every line; reads
+// "#EXTINF:<duration>[ attributes],<title>" as the title of the next address, the title being
+// what follows the first comma outside a quoted attribute value; skips every other "#" line as a
+// comment; and keeps every other non-blank line as one station's address, as written.
+//
+// The writer writes UTF-8 without a mark and LF line ends: "#EXTM3U", then "#EXTINF:-1,<title>"
+// and the address for each station. Line breaks in a value are written as blanks, and a station
+// without an address is left out, each counted in the report.
+#pragma once
+
+#include "core/Report.h"
+#include "core/Stations.h"
+
+#include <QByteArrayView>
+
+#include <functional>
+
+// Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8.
+Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report);
+// Hands the file's bytes to sink in pieces; stops when sink returns false.
+bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
+              const std::function<bool(QByteArrayView)>& sink);
+
+Stations ReadM3uPlaylist(const QString& path, Report& report);
+// Throws ConversionError with the platform's input/output message for the failed step.
+void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& report);

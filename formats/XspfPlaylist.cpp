@@ -1,0 +1,210 @@
+#include "formats/XspfPlaylist.h"
+
+#include "core/ConversionError.h"
+#include "formats/Address.h"
+#include "platform/FileIo.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+using namespace Qt::StringLiterals;
+
+const QString kXspfNamespace = u"http://xspf.org/ns/0/"_s;
+
+namespace {
+
+bool isXspf(const QXmlStreamReader& xml, QStringView name)
+{
+    return xml.name() == name &&
+           (xml.namespaceUri().isEmpty() || xml.namespaceUri() == kXspfNamespace);
+}
+
+// The text of the element just started, child elements' text included, trimmed.
+QString elementText(QXmlStreamReader& xml)
+{
+    return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+}
+
+void readTrack(QXmlStreamReader& xml, Stations& stations)
+{
+    QString titel, url;
+    bool hasTitel = false, hasUrl = false;
+    while (xml.readNextStartElement()) {
+        if (!hasUrl && isXspf(xml, u"location")) {
+            url = elementText(xml);
+            hasUrl = true;
+        } else if (!hasTitel && isXspf(xml, u"title")) {
+            titel = elementText(xml);
+            hasTitel = true;
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    stations.append(titel, url);
+}
+
+void readTrackList(QXmlStreamReader& xml, Stations& stations, const QString& fileName,
+                   Report& report)
+{
+    while (xml.readNextStartElement()) {
+        if (!isXspf(xml, u"track")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        readTrack(xml, stations);
+        if (!xml.hasError())
+            noteRelativeAddress(stations, fileName, report);
+    }
+}
+
+} // namespace
+
+Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QXmlStreamReader xml(data);
+    Stations stations;
+    if (xml.readNextStartElement()) {
+        if (!isXspf(xml, u"playlist"))
+            throw ConversionError(u"%1 is not an XSPF playlist: its root element is <%2>"_s.arg(
+                QDir::toNativeSeparators(path), xml.qualifiedName()));
+        while (xml.readNextStartElement()) {
+            if (isXspf(xml, u"trackList"))
+                readTrackList(xml, stations, fileName, report);
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    // What follows the root must be well-formed too.
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        throw ConversionError(u"%1 is not well-formed XML: line %2, column %3: %4"_s.arg(
+            QDir::toNativeSeparators(path), QString::number(xml.lineNumber()),
+            QString::number(xml.columnNumber() + 1), xml.errorString())); // Qt counts columns from 0
+    return stations;
+}
+
+namespace {
+
+// Hands what the XML writer produces to the sink in chunks of about 1 MiB.
+class SinkDevice : public QIODevice {
+public:
+    explicit SinkDevice(const ByteSink& sink) : m_sink(sink) { open(QIODevice::WriteOnly); }
+    bool finish() { return flushChunk(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (!m_ok)
+            return -1;
+        m_chunk.append(data, size);
+        if (m_chunk.size() >= (1 << 20) && !flushChunk())
+            return -1;
+        return size;
+    }
+
+private:
+    bool flushChunk()
+    {
+        m_ok = m_ok && (m_chunk.isEmpty() || m_sink(m_chunk));
+        m_chunk.resize(0);
+        return m_ok;
+    }
+    const ByteSink& m_sink;
+    QByteArray m_chunk;
+    bool m_ok = true;
+};
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The value as XML can hold it: line breaks as blanks, characters outside XML 1.0 left out.
+QString xmlText(const QString& text, bool* lineBreak, bool* notXml)
+{
+    QString out = text;
+    if (hasLineBreak(out)) {
+        *lineBreak = true;
+        out = lineBreaksAsBlanks(out);
+    }
+    const char16_t* p = QStringView(out).utf16();
+    const qsizetype n = out.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c < 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (!isXmlChar(c) || QChar::isSurrogate(c))
+            break;
+    }
+    if (i == n)
+        return out;
+    *notXml = true;
+    QString kept;
+    kept.reserve(n);
+    for (qsizetype j = 0; j < n; ++j) {
+        const char16_t c = p[j];
+        if (QChar::isHighSurrogate(c) && j + 1 < n && QChar::isLowSurrogate(p[j + 1])) {
+            kept.append(QChar(c)).append(QChar(p[++j]));
+        } else if (isXmlChar(c) && !QChar::isSurrogate(c)) {
+            kept.append(QChar(c));
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+bool writeXspf(const Stations& stations, const QString& fileName, Report& report,
+               const std::function<bool(QByteArrayView)>& sink)
+{
+    SinkDevice device(sink);
+    QXmlStreamWriter xml(&device);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement(u"playlist"_s);
+    xml.writeAttribute(u"version"_s, u"1"_s);
+    xml.writeDefaultNamespace(kXspfNamespace);
+    xml.writeStartElement(u"trackList"_s);
+    for (qsizetype i = 0; i < stations.size() && !xml.hasError(); ++i) {
+        bool lineBreak = false, notXml = false;
+        const QString titel = stations.titel(i);
+        const QString url = xmlText(stations.url(i), &lineBreak, &notXml);
+        xml.writeStartElement(u"track"_s);
+        xml.writeTextElement(u"location"_s, url);
+        xml.writeTextElement(u"title"_s, xmlText(titel, &lineBreak, &notXml));
+        xml.writeEndElement();
+        if (lineBreak)
+            report.count(Notice::Kind::LineBreaks, fileName, i + 1, titel);
+        if (notXml)
+            report.count(Notice::Kind::NotXml, fileName, i + 1, titel);
+    }
+    xml.writeEndDocument();
+    return !xml.hasError() && device.finish();
+}
+
+Stations ReadXspfPlaylist(const QString& path, Report& report)
+{
+    return parseXspf(readFile(path), path, report);
+}
+
+void WriteXspfPlaylist(const Stations& stations, const QString& path, Report& report)
+{
+    writeFileAtomically(path, [&](const ByteSink& sink) {
+        return writeXspf(stations, QFileInfo(path).fileName(), report, sink);
+    });
+}

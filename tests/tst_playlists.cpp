@@ -1,0 +1,426 @@
+// The playlists of today's players (M3U, XSPF, JSON), and every writer read back by every reader.
+#include "TestSupport.h"
+
+#include "conversion/Formats.h"
+#include "core/ConversionError.h"
+#include "formats/Address.h"
+#include "formats/M3uPlaylist.h"
+#include "formats/StationsJson.h"
+#include "formats/XspfPlaylist.h"
+#include "platform/TextCodec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Parser = Stations (*)(QByteArrayView, const QString&, Report&);
+using Serializer = bool (*)(const Stations&, const QString&, Report&,
+                            const std::function<bool(QByteArrayView)>&);
+
+Stations parse(Parser parser, const QByteArray& bytes, Report* report = nullptr)
+{
+    Report ignored;
+    return parser(bytes, u"/some/dir/list.x"_s, report ? *report : ignored);
+}
+
+QByteArray serialize(Serializer serializer, const Stations& stations, Report* report = nullptr)
+{
+    Report ignored;
+    QByteArray bytes;
+    serializer(stations, u"out.x"_s, report ? *report : ignored, [&](QByteArrayView b) {
+        bytes.append(b);
+        return true;
+    });
+    return bytes;
+}
+
+bool writeJson(const Stations& stations, const QString&, Report&,
+               const std::function<bool(QByteArrayView)>& sink)
+{
+    return writeStationsJson(stations, sink);
+}
+
+QString errorOf(Parser parser, const QByteArray& bytes)
+{
+    try {
+        parse(parser, bytes);
+    } catch (const ConversionError& error) {
+        return error.message();
+    }
+    return u"<no error>"_s;
+}
+
+Stations stationsOf(const QStringList& pairs)
+{
+    Stations stations;
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        stations.append(pairs[i], pairs[i + 1]);
+    return stations;
+}
+
+QStringList pairsOf(const Stations& stations)
+{
+    QStringList pairs;
+    for (qsizetype i = 0; i < stations.size(); ++i)
+        pairs << stations.titel(i) << stations.url(i);
+    return pairs;
+}
+
+QList<Notice::Kind> kindsOf(const Report& report)
+{
+    QList<Notice::Kind> kinds;
+    for (const Notice& n : report.notices())
+        kinds.append(n.kind);
+    return kinds;
+}
+
+const QChar kLoneSurrogate(char16_t(0xD800));
+
+} // namespace
+
+class TestPlaylists : public QObject {
+    Q_OBJECT
+private slots:
+    void m3uFiles_data();
+    void m3uFiles();
+    void m3uLines_data();
+    void m3uLines();
+    void m3uWriter();
+    void relativeAddresses_data();
+    void relativeAddresses();
+
+    void xspfFiles_data();
+    void xspfFiles();
+    void xspfErrors_data();
+    void xspfErrors();
+    void xspfEntityExpansionIsBounded();
+    void xspfWriter();
+
+    void jsonDirectoryDump();
+    void jsonErrors_data();
+    void jsonErrors();
+    void jsonWriterMatchesQt_data();
+    void jsonWriterMatchesQt();
+
+    void everyWriterReadsBack_data();
+    void everyWriterReadsBack();
+};
+
+void TestPlaylists::m3uFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("stations"); // title, address, title, address, ...
+    QTest::addColumn<int>("relative");
+    QTest::newRow("attributes, comments, blanks, no header titles")
+        << u"extinf-attributes.m3u"_s
+        << QStringList{u"Jazz, Blues & More"_s, u"http://jazz.example/stream.mp3"_s,
+                       u"Padded Title"_s,       u"http://padded.example/live"_s,
+                       QString(),               u"http://untitled.example/;stream"_s,
+                       u"Local File"_s,         u"music/local file.mp3"_s,
+                       QString(),               u"http://no-title.example/"_s}
+        << 1;
+    QTest::newRow("ANSI, CR LF") << u"ansi.m3u"_s
+                                 << QStringList{u"Café del Mar"_s, u"http://cafe.example/"_s,
+                                                u"Radio €uro"_s, u"http://euro.example/"_s}
+                                 << 0;
+    QTest::newRow("UTF-8 with its mark") << u"utf8-bom.m3u8"_s
+                                         << QStringList{u"Ö1 Klassik"_s, u"http://oe1.example/"_s,
+                                                        u"東京 FM"_s, u"http://tokyo.example/"_s}
+                                         << 0;
+}
+
+void TestPlaylists::m3uFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, stations);
+    QFETCH(int, relative);
+    Report report;
+    QCOMPARE(pairsOf(ReadM3uPlaylist(fixture(name), report)), stations);
+    QCOMPARE(report.notices().size(), relative > 0 ? 1 : 0);
+    if (relative > 0) {
+        QCOMPARE(report.notices().first().kind, Notice::Kind::RelativeAddress);
+        QCOMPARE(report.notices().first().count, relative);
+    }
+}
+
+void TestPlaylists::m3uLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("stations");
+    QTest::newRow("no header, LF") << QByteArray("http://a\nhttp://b")
+                                   << QStringList{QString(), u"http://a"_s, QString(), u"http://b"_s};
+    QTest::newRow("CR line ends") << QByteArray("#EXTINF:1,A\rhttp://a\r")
+                                  << QStringList{u"A"_s, u"http://a"_s};
+    QTest::newRow("the later EXTINF wins") << QByteArray("#EXTINF:1,A\n#EXTINF:2,B\nhttp://b\n")
+                                           << QStringList{u"B"_s, u"http://b"_s};
+    QTest::newRow("a title belongs to the next address only")
+        << QByteArray("#EXTINF:1,A\nhttp://a\nhttp://b\n")
+        << QStringList{u"A"_s, u"http://a"_s, QString(), u"http://b"_s};
+    QTest::newRow("EXTINF in any letter case") << QByteArray("#extinf:-1,low\nu\n")
+                                               << QStringList{u"low"_s, u"u"_s};
+    QTest::newRow("an unclosed quote takes the commas")
+        << QByteArray("#EXTINF:-1 a=\"x,y,z\nu\n") << QStringList{QString(), u"u"_s};
+    QTest::newRow("an EXTINF at the end titles nothing")
+        << QByteArray("u\n#EXTINF:-1,T\n") << QStringList{QString(), u"u"_s};
+    QTest::newRow("tabs trimmed, inner blanks kept")
+        << QByteArray("\t#EXTINF:-1,\t A  B \t\n\t http://x/a b \t\n")
+        << QStringList{u"A  B"_s, u"http://x/a b"_s};
+    QTest::newRow("UTF-8 without a mark") << QByteArray("#EXTINF:-1,Z\xC3\xBCrich\nu\n")
+                                          << QStringList{u"Zürich"_s, u"u"_s};
+    QTest::newRow("UTF-16LE") << utf16le(u"#EXTINF:-1,Ü\r\nhttp://u\r\n"_s)
+                              << QStringList{u"Ü"_s, u"http://u"_s};
+    QTest::newRow("a mark inside a line belongs to it")
+        << QByteArray("a\n\xEF\xBB\xBF" "b\n")
+        << QStringList{QString(), u"a"_s, QString(), QChar(0xFEFF) + u"b"_s};
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("comments only") << QByteArray("#EXTM3U\n#EXTINF:-1,T\n") << QStringList();
+}
+
+void TestPlaylists::m3uLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, stations);
+    QCOMPARE(pairsOf(parse(parseM3u, bytes)), stations);
+}
+
+void TestPlaylists::m3uWriter()
+{
+    const Stations stations =
+        stationsOf({u"Ö1, \"live\""_s, u"http://oe1/"_s, u"No address"_s, QString(), u"Two\r\nlines"_s,
+                    u"http://x/\n"_s, u"Blank address"_s, u" \t"_s, QString(), u"http://empty-title/"_s,
+                    u"Lone "_s + kLoneSurrogate, u"http://s/"_s});
+    Report report;
+    QCOMPARE(serialize(writeM3u, stations, &report),
+             QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x96" "1, \"live\"\nhttp://oe1/\n"
+                        "#EXTINF:-1,Two lines\nhttp://x/ \n"
+                        "#EXTINF:-1,\nhttp://empty-title/\n"
+                        "#EXTINF:-1,Lone \xEF\xBF\xBD\nhttp://s/\n"));
+    QCOMPARE(kindsOf(report), (QList<Notice::Kind>{Notice::Kind::MissingAddress,
+                                                   Notice::Kind::LineBreaks, Notice::Kind::NotUtf8}));
+    QCOMPARE(report.notices()[0].count, 2);
+    QCOMPARE(report.notices()[0].firstNumber, 2);
+    QCOMPARE(report.notices()[1].firstNumber, 3);
+    QCOMPARE(serialize(writeM3u, Stations()), QByteArray("#EXTM3U\n"));
+}
+
+void TestPlaylists::relativeAddresses_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("http") << QByteArray("http://x/") << false;
+    QTest::newRow("other scheme") << QByteArray("mms+x.y-z:stream") << false;
+    QTest::newRow("drive letter") << QByteArray("C:\\Music\\a.mp3") << false;
+    QTest::newRow("absolute path") << QByteArray("/srv/a.mp3") << false;
+    QTest::newRow("UNC path") << QByteArray("\\\\server\\a.mp3") << false;
+    QTest::newRow("relative path") << QByteArray("music/a.mp3") << true;
+    QTest::newRow("dot path") << QByteArray("./a.mp3") << true;
+    QTest::newRow("no scheme before a colon") << QByteArray("a b:c") << true;
+    QTest::newRow("non-ASCII first") << QByteArray("\xC3\xA9:x") << true;
+}
+
+void TestPlaylists::relativeAddresses()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(bool, relative);
+    QCOMPARE(isRelativeAddress(address), relative);
+}
+
+void TestPlaylists::xspfFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("stations");
+    QTest::newRow("entities, CDATA, two locations, other namespaces")
+        << u"entities.xspf"_s
+        << QStringList{u"Rock & Roll <live> é€"_s, u"http://one.example/stream?a=1&b=2"_s,
+                       u"Jazz <&> \"Blues\""_s,    u"http://two.example/?x=<1>&y"_s,
+                       u"No Location"_s,           QString()};
+    QTest::newRow("no namespace") << u"no-namespace.xspf"_s
+                                  << QStringList{u"Old Writer"_s, u"http://old.example/a"_s};
+}
+
+void TestPlaylists::xspfFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, stations);
+    Report report;
+    QCOMPARE(pairsOf(ReadXspfPlaylist(fixture(name), report)), stations);
+    QVERIFY(report.isEmpty());
+}
+
+void TestPlaylists::xspfErrors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QString file = u"/some/dir/list.x"_s;
+    QTest::newRow("cut short")
+        << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n<track>")
+        << file + u" is not well-formed XML: line 3, column 8: Premature end of document."_s;
+    QTest::newRow("mismatched tag")
+        << QByteArray("<playlist><trackList></playlist>")
+        << file + u" is not well-formed XML: line 1, column 33: Opening and ending tag mismatch."_s;
+    QTest::newRow("garbage after the root")
+        << QByteArray("<playlist/>\n<x>")
+        << file + u" is not well-formed XML: line 2, column 4: Extra content at end of document."_s;
+    QTest::newRow("empty")
+        << QByteArray()
+        << file + u" is not well-formed XML: line 1, column 1: Premature end of document."_s;
+    QTest::newRow("another root")
+        << QByteArray("<rss version=\"2.0\"/>")
+        << file + u" is not an XSPF playlist: its root element is <rss>"_s;
+    QTest::newRow("a playlist of another namespace")
+        << QByteArray("<x:playlist xmlns:x=\"urn:other\"/>")
+        << file + u" is not an XSPF playlist: its root element is <x:playlist>"_s;
+}
+
+void TestPlaylists::xspfErrors()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QCOMPARE(errorOf(parseXspf, bytes), message);
+}
+
+void TestPlaylists::xspfEntityExpansionIsBounded()
+{
+    // "Billion laughs": ten levels of ten, 10^10 characters if expanded.
+    QByteArray doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE playlist [\n<!ENTITY l0 \"ha\">\n";
+    for (int i = 1; i <= 10; ++i) {
+        doc += "<!ENTITY l" + QByteArray::number(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            doc += "&l" + QByteArray::number(i - 1) + ';';
+        doc += "\">\n";
+    }
+    doc += "]>\n<playlist><trackList><track><title>&l10;</title></track></trackList></playlist>";
+    const QString message = errorOf(parseXspf, doc);
+    QVERIFY2(message.startsWith(u"/some/dir/list.x is not well-formed XML: "_s), qPrintable(message));
+}
+
+void TestPlaylists::xspfWriter()
+{
+    const Stations stations = stationsOf({u"Rock & <Roll> \"1\""_s, u"http://a/?x=1&y=2"_s,
+                                          u"Two\r\nlines"_s, u"http://b/"_s,
+                                          u"Bell\u0007 and \uFFFE and "_s + kLoneSurrogate, QString()});
+    Report report;
+    QCOMPARE(serialize(writeXspf, stations, &report),
+             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n"
+                        "  <trackList>\n"
+                        "    <track>\n"
+                        "      <location>http://a/?x=1&amp;y=2</location>\n"
+                        "      <title>Rock &amp; &lt;Roll&gt; &quot;1&quot;</title>\n"
+                        "    </track>\n"
+                        "    <track>\n"
+                        "      <location>http://b/</location>\n"
+                        "      <title>Two lines</title>\n"
+                        "    </track>\n"
+                        "    <track>\n"
+                        "      <location></location>\n"
+                        "      <title>Bell and  and </title>\n"
+                        "    </track>\n"
+                        "  </trackList>\n"
+                        "</playlist>\n"));
+    QCOMPARE(kindsOf(report),
+             (QList<Notice::Kind>{Notice::Kind::LineBreaks, Notice::Kind::NotXml}));
+    QCOMPARE(report.notices()[1].firstNumber, 3);
+}
+
+void TestPlaylists::jsonDirectoryDump()
+{
+    Report report;
+    QCOMPARE(pairsOf(ReadStationsJson(fixture(u"radio-directory.json"_s), report)),
+             (QStringList{u"Example FM"_s, u"http://stream.example.fm/live.mp3"_s,
+                          u"Resolved Empty"_s, u"http://fallback.example/stream"_s,
+                          u"Ö1 \"Klassik\""_s, u"http://oe1.example/é"_s, u"Our Own"_s,
+                          u"http://own.example/"_s}));
+    QCOMPARE(report.notices().size(), 1);
+    QCOMPARE(report.notices().first().kind, Notice::Kind::SkippedElement);
+    QCOMPARE(report.notices().first().count, 3);
+    QCOMPARE(report.notices().first().firstNumber, 4);
+}
+
+void TestPlaylists::jsonErrors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QString file = u"/some/dir/list.x"_s;
+    QTest::newRow("cut short") << QByteArray("[{\"title\":\"a\"")
+                               << file + u" is not valid JSON: unterminated string at offset 13"_s;
+    QTest::newRow("trailing comma")
+        << QByteArray("[1,]") << file + u" is not valid JSON: object is missing after a comma at offset 4"_s;
+    QTest::newRow("empty") << QByteArray() << file + u" is not valid JSON: illegal value at offset 0"_s;
+    QTest::newRow("an object") << QByteArray("{\"title\":\"a\",\"url\":\"u\"}")
+                               << file + u" is not a JSON array of stations"_s;
+}
+
+void TestPlaylists::jsonErrors()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QCOMPARE(errorOf(parseStationsJson, bytes), message);
+}
+
+void TestPlaylists::jsonWriterMatchesQt_data()
+{
+    QTest::addColumn<QString>("text");
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    QTest::newRow("every control character") << controls;
+    QTest::newRow("quote, backslash, slash, DEL") << u"\"\\/\u007F"_s;
+    QTest::newRow("non-ASCII") << u"Zürich 東京 😀 \u0085\u2028"_s;
+    QTest::newRow("empty") << QString();
+}
+
+void TestPlaylists::jsonWriterMatchesQt()
+{
+    QFETCH(QString, text);
+    const Stations stations = stationsOf({text, text});
+    const QJsonObject object{{u"title"_s, text}, {u"url"_s, text}};
+    QCOMPARE(serialize(writeJson, stations),
+             "[\n" + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n]\n");
+    QCOMPARE(pairsOf(parse(parseStationsJson, serialize(writeJson, stations))),
+             (QStringList{text, text}));
+}
+
+void TestPlaylists::everyWriterReadsBack_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("stations");
+    // What every format holds: the ANSI code page's letters, empty titles, the formats' own signs.
+    const QStringList common{u"Café Müller €"_s, u"http://a.example/1"_s,
+                             QString(),          u"http://b.example/2"_s,
+                             u"a,b;c=d\"e"_s,    u"http://c.example/3?x=1&y=2"_s,
+                             u"<&>"_s,           u"http://d.example/<&>;"_s,
+                             u"#1 [hits]"_s,     u"rtsp://e.example/#x"_s};
+    const QStringList unicode{u"東京 FM 😀"_s, u"http://tokyo.example/é"_s, u"Ωmega"_s, u"http://x/"_s};
+    for (const TargetFormat& target : targetFormats()) {
+        const QString source = target.cliName;
+        QTest::addRow("%s, common", qPrintable(source)) << source << source << common;
+        // radio.pls is ANSI, as the players read it; every other target holds all of Unicode.
+        if (source != u"pls"_s)
+            QTest::addRow("%s, beyond ANSI", qPrintable(source)) << source << source << unicode;
+    }
+}
+
+void TestPlaylists::everyWriterReadsBack()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, source);
+    QFETCH(QStringList, stations);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"target"_s);
+    Report written, read;
+    findTargetFormat(target)->write(stationsOf(stations), path, written);
+    QCOMPARE(pairsOf(findSourceFormat(source)->read(path, read)), stations);
+    // Nothing lost or changed; a favourites file may become UTF-16LE to hold what ANSI cannot.
+    for (const Notice& n : written.notices())
+        QCOMPARE(n.kind, Notice::Kind::WrittenAsUtf16);
+    QVERIFY(read.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPlaylists)
+#include "tst_playlists.moc"
