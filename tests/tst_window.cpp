@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -55,10 +56,13 @@ private slots:
     void controls_data();
     void controls();
     void windowSettings();
+    void listsHoldTheWindowsKindsOnly();
     void tabOrderAndFocus();
     void dialogStates();
     void convertsToEachTarget_data();
     void convertsToEachTarget();
+    void completionTellsWhatWasLost();
+    void messageBoxShowsDetails();
     void fullStopRule_data();
     void fullStopRule();
     void failingConversionLeavesWindowUsable();
@@ -168,6 +172,22 @@ void TestWindow::windowSettings()
              area.left() + qMax(0, (area.width() - m_form->frameGeometry().width()) / 2));
 }
 
+void TestWindow::listsHoldTheWindowsKindsOnly()
+{
+    auto items = [](const QComboBox* c) {
+        QStringList texts;
+        for (int i = 0; i < c->count(); ++i)
+            texts.append(c->itemText(i));
+        return texts;
+    };
+    QCOMPARE(items(m_form->ComboBox1),
+             (QStringList{u"Simple Kavelo 0.1 - 0.3"_s, u"Playlist winamp etc (pls)"_s,
+                          u"MPC-BE Favorites list"_s, u"Simple Kavelo 0.4"_s,
+                          u"Foobar2000 sqlite"_s}));
+    QCOMPARE(items(m_form->ComboBox2), (QStringList{u"Simple Kavelo 0.4 -"_s, u"MPC-BE"_s,
+                                                    u"Playlist winamp etc... (pls)"_s}));
+}
+
 void TestWindow::tabOrderAndFocus()
 {
     QApplication::setActiveWindow(m_form.get());
@@ -234,6 +254,40 @@ void TestWindow::convertsToEachTarget()
     click("Button1");
     QCOMPARE(m_prompts->messages, (QStringList{kFinished, kFinished}));
     QCOMPARE(m_form->conversion()->stations().size(), 2);
+}
+
+void TestWindow::completionTellsWhatWasLost()
+{
+    writeBytes(m_radioTxt, "One;\r\nTwo;http://two\r\n");
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    click("Button1");
+    QCOMPARE(m_prompts->messages, QStringList{kFinished});
+    QCOMPARE(m_prompts->details,
+             QList<QStringList>{{u"1 station without an address left out of favorites.cfg "
+                                 u"(first: #1 \"One\")"_s}});
+    // Nothing lost: the box exactly as before, without details.
+    writeBytes(m_radioTxt, "One;http://one\r\n");
+    click("Button1");
+    QCOMPARE(m_prompts->details.last(), QStringList());
+}
+
+void TestWindow::messageBoxShowsDetails()
+{
+    // The real box: its text, its detailed text one line each, and none when there is nothing.
+    SystemPrompts prompts;
+    QStringList seen;
+    auto read = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen << box->text() << box->detailedText();
+        box->accept();
+    };
+    QTimer::singleShot(0, this, read);
+    prompts.message(m_form.get(), kTitle, u"Done"_s, {u"first"_s, u"second"_s});
+    QTimer::singleShot(0, this, read);
+    prompts.message(m_form.get(), kTitle, u"Done"_s, {});
+    QCOMPARE(seen, (QStringList{u"Done"_s, u"first\nsecond"_s, u"Done"_s, QString()}));
 }
 
 void TestWindow::fullStopRule_data()
