@@ -65,6 +65,10 @@ QString describe(const Notice& n)
         return u"characters that XML cannot hold left out of %2 for %1"_s.arg(stations(n.count),
                                                                               n.file) +
                first(n);
+    case Notice::Kind::CommentAddress:
+        return u"%1 whose address starts with \"#\", which M3U reads as a comment, left out of %2"_s
+                   .arg(stations(n.count), n.file) +
+               first(n);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
                    .arg(stations(n.count), n.file) +

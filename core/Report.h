@@ -19,6 +19,7 @@ struct Notice {
         RelativeAddress, // addresses relative to the playlist's folder, kept as written
         NotXml,         // characters that XML 1.0 cannot hold left out
         NotUtf8,        // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
+        CommentAddress, // an address starting with "#", which M3U reads as a comment, left out
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

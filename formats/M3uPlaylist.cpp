@@ -146,13 +146,14 @@ void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool*
     }
 }
 
-bool isBlankOnly(QByteArrayView bytes)
+// Where the address starts as the reader will see it: after blanks and line breaks (which are
+// written as blanks); the size when it is all blank.
+qsizetype firstVisible(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (!isBlank(c) && c != '\r' && c != '\n')
-            return false;
-    }
-    return true;
+    qsizetype i = 0;
+    while (i < bytes.size() && (isBlank(bytes[i]) || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -164,9 +165,13 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const QByteArrayView url = stations.urlWtf8(i);
         const QByteArrayView titel = stations.titelWtf8(i);
-        // An address of blanks alone would read back as no line at all.
-        if (isBlankOnly(url)) {
-            report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+        // An address of blanks alone would read back as no line at all, and one that starts
+        // with "#" as a comment.
+        const qsizetype first = firstVisible(url);
+        if (first == url.size() || url[first] == '#') {
+            report.count(first < url.size() ? Notice::Kind::CommentAddress
+                                            : Notice::Kind::MissingAddress,
+                         fileName, i + 1, stations.titel(i));
             continue;
         }
         bool lineBreak = false, surrogate = false;

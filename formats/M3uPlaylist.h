@@ -8,7 +8,8 @@
 //
 // The writer writes UTF-8 without a mark and LF line ends: "#EXTM3U", then "#EXTINF:-1,<title>"
 // and the address for each station. Line breaks in a value are written as blanks, and a station
-// without an address is left out, each counted in the report.
+// without an address, or with one that starts with "#" (a comment line), is left out, each counted
+// in the report.
 #pragma once
 
 #include "core/Report.h"

@@ -3,8 +3,12 @@
 #include "FuzzSupport.h"
 
 #include "formats/FavoritesList.h"
+#include "formats/M3uPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
+#include "formats/StationsJson.h"
+#include "formats/XspfPlaylist.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodec.h"
 
@@ -78,6 +82,92 @@ void checkPls(const Stations& stations)
     }
 }
 
+QByteArray collect(const std::function<bool(const ByteSink&)>& write)
+{
+    QByteArray bytes;
+    write([&](QByteArrayView b) {
+        bytes.append(b);
+        return true;
+    });
+    return bytes;
+}
+
+QString withoutSurrogates(const QString& s)
+{
+    QString out = s;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+// M3U: line breaks as blanks, unpaired surrogates as U+FFFD, blanks trimmed; a station whose
+// address is then empty or starts with "#" is left out.
+void checkM3u(const Stations& stations)
+{
+    Report report;
+    const QByteArray bytes = collect([&](const ByteSink& sink) {
+        return writeM3u(stations, QStringLiteral("radio.m3u8"), report, sink);
+    });
+    auto expected = [](const QString& s) {
+        const QString text = withoutSurrogates(lineBreaksAsBlanks(s));
+        QStringView v(text);
+        auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; };
+        while (!v.isEmpty() && blank(v.front()))
+            v = v.sliced(1);
+        while (!v.isEmpty() && blank(v.back()))
+            v.chop(1);
+        return v.toString();
+    };
+    Stations kept;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const QString url = expected(stations.url(i));
+        if (!url.isEmpty() && !url.startsWith(u'#'))
+            kept.append(expected(stations.titel(i)), url);
+    }
+    FUZZ_CHECK(parseM3u(bytes, QStringLiteral("radio.m3u8"), report) == kept);
+}
+
+// XSPF: line breaks as blanks, characters outside XML 1.0 left out, the reader's trim.
+void checkXspf(const Stations& stations)
+{
+    Report report;
+    const QByteArray bytes = collect([&](const ByteSink& sink) {
+        return writeXspf(stations, QStringLiteral("radio.xspf"), report, sink);
+    });
+    auto expected = [](const QString& s) {
+        const QString flat = lineBreaksAsBlanks(s);
+        QString kept;
+        for (qsizetype i = 0; i < flat.size(); ++i) {
+            const char16_t c = flat[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < flat.size() && flat[i + 1].isLowSurrogate()) {
+                kept.append(flat[i]).append(flat[i + 1]);
+                ++i;
+            } else if ((c >= 0x20 && !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF) ||
+                       c == 0x9 || c == 0xA || c == 0xD) {
+                kept.append(flat[i]);
+            }
+        }
+        return kept.trimmed();
+    };
+    Stations kept;
+    for (qsizetype i = 0; i < stations.size(); ++i)
+        kept.append(expected(stations.titel(i)), expected(stations.url(i)));
+    FUZZ_CHECK(parseXspf(bytes, QStringLiteral("radio.xspf"), report) == kept);
+}
+
+// JSON keeps everything.
+void checkJson(const Stations& stations)
+{
+    Report report;
+    const QByteArray bytes =
+        collect([&](const ByteSink& sink) { return writeStationsJson(stations, sink); });
+    FUZZ_CHECK(parseStationsJson(bytes, QStringLiteral("out.json"), report) == stations);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,5 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     checkFavorites(stations);
     checkPls(stations);
+    checkM3u(stations);
+    checkXspf(stations);
+    checkJson(stations);
     return 0;
 }

@@ -192,15 +192,19 @@ void TestPlaylists::m3uWriter()
     const Stations stations =
         stationsOf({u"Ö1, \"live\""_s, u"http://oe1/"_s, u"No address"_s, QString(), u"Two\r\nlines"_s,
                     u"http://x/\n"_s, u"Blank address"_s, u" \t"_s, QString(), u"http://empty-title/"_s,
-                    u"Lone "_s + kLoneSurrogate, u"http://s/"_s});
+                    u"Lone "_s + kLoneSurrogate, u"http://s/"_s, u"Hash"_s, u" #x"_s,
+                    u"NUL address (found by fuzz_m3u)"_s, QString(QChar(0)) + u"x"_s});
     Report report;
     QCOMPARE(serialize(writeM3u, stations, &report),
              QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x96" "1, \"live\"\nhttp://oe1/\n"
                         "#EXTINF:-1,Two lines\nhttp://x/ \n"
                         "#EXTINF:-1,\nhttp://empty-title/\n"
-                        "#EXTINF:-1,Lone \xEF\xBF\xBD\nhttp://s/\n"));
-    QCOMPARE(kindsOf(report), (QList<Notice::Kind>{Notice::Kind::MissingAddress,
-                                                   Notice::Kind::LineBreaks, Notice::Kind::NotUtf8}));
+                        "#EXTINF:-1,Lone \xEF\xBF\xBD\nhttp://s/\n"
+                        "#EXTINF:-1,NUL address (found by fuzz_m3u)\n") +
+                 QByteArray("\0x\n", 3));
+    QCOMPARE(kindsOf(report),
+             (QList<Notice::Kind>{Notice::Kind::MissingAddress, Notice::Kind::LineBreaks,
+                                  Notice::Kind::NotUtf8, Notice::Kind::CommentAddress}));
     QCOMPARE(report.notices()[0].count, 2);
     QCOMPARE(report.notices()[0].firstNumber, 2);
     QCOMPARE(report.notices()[1].firstNumber, 3);
