@@ -8,8 +8,11 @@
 #include "core/Stations.h"
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
+#include "formats/M3uPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
+#include "formats/StationsJson.h"
+#include "formats/XspfPlaylist.h"
 #include "platform/FileIo.h"
 
 #include <QCoreApplication>
@@ -36,6 +39,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Reader = Stations (*)(const QString&, Report&);
+using Writer = void (*)(const Stations&, const QString&, Report&);
+
 QString radioTxt(const QString& dir, qint64 n)
 {
     return u"%1/radio-%2.txt"_s.arg(dir).arg(n);
@@ -49,6 +55,12 @@ QString favoritesFile(const QString& dir, qint64 n)
 QString plsFile(const QString& dir, qint64 n)
 {
     return u"%1/radio-%2.pls"_s.arg(dir).arg(n);
+}
+
+// The playlists of today's players: radio-N.m3u8, radio-N.xspf, radio-N.json.
+QString playlistFile(const QString& dir, qint64 n, const QString& extension)
+{
+    return u"%1/radio-%2.%3"_s.arg(dir).arg(n).arg(extension);
 }
 
 QString databaseFile(const QString& dir, qint64 n)
@@ -155,6 +167,9 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
         const Stations stations = ReadRadioTxt(txt, report);
         WriteFavoritesList(stations, cfg, report);
         WritePlsPlaylist(stations, plsFile(dir, n), report);
+        WriteM3uPlaylist(stations, playlistFile(dir, n, u"m3u8"_s), report);
+        WriteXspfPlaylist(stations, playlistFile(dir, n, u"xspf"_s), report);
+        WriteStationsJson(stations, playlistFile(dir, n, u"json"_s), report);
         generateDatabase(databaseFile(dir, n), stations);
         QFile huge(hugeCountFile(dir));
         if (!huge.open(QIODevice::WriteOnly) ||
@@ -201,6 +216,28 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
         WritePlsPlaylist(stations, out, report);
         t = seconds(timer);
         larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
+    } else if (op.startsWith(u"read-") && (op.endsWith(u"m3u8") || op.endsWith(u"xspf") ||
+                                            op.endsWith(u"json"))) {
+        const QString extension = op.sliced(5);
+        const QString path = playlistFile(dir, n, extension);
+        const Reader read = extension == u"m3u8"_s   ? ReadM3uPlaylist
+                            : extension == u"xspf"_s ? ReadXspfPlaylist
+                                                     : ReadStationsJson;
+        timer.start();
+        const Stations stations = read(path, report);
+        t = seconds(timer);
+        larger = QFileInfo(path).size();
+    } else if (op.startsWith(u"write-") && (op.endsWith(u"m3u8") || op.endsWith(u"xspf") ||
+                                             op.endsWith(u"json"))) {
+        const QString extension = op.sliced(6);
+        const Writer write = extension == u"m3u8"_s   ? WriteM3uPlaylist
+                             : extension == u"xspf"_s ? WriteXspfPlaylist
+                                                      : WriteStationsJson;
+        const Stations stations = ReadRadioTxt(txt, report);
+        timer.start();
+        write(stations, out, report);
+        t = seconds(timer);
+        larger = QFileInfo(out).size();
     } else if (op == u"read-database") {
         timer.start();
         const Stations stations = ReadFoobarDatabase(databaseFile(dir, n), report);
@@ -337,11 +374,22 @@ int main(int argc, char* argv[])
     };
     for (const qint64 n : sizes) {
         measure(self, u"generate"_s, n, dir, 1);
+        std::map<QString, Measure> pls;
         for (const QString& op : {u"read-radio-txt"_s, u"write-favorites"_s, u"read-favorites"_s,
                                   u"write-pls"_s, u"read-pls"_s}) {
             const Measure m = measure(self, op, n, dir);
             times[op][n] = m.seconds;
+            pls[op] = m;
             row(op, n, m, nullptr);
+        }
+        // Today's playlists, beside the PLS reader and writer ("copy" then means PLS).
+        for (const QString& format : {u"m3u8"_s, u"xspf"_s, u"json"_s}) {
+            for (const QString& direction : {u"write-"_s, u"read-"_s}) {
+                const QString op = direction + format;
+                const Measure m = measure(self, op, n, dir);
+                times[op][n] = m.seconds;
+                row(op + u" (vs pls)"_s, n, m, &pls[direction + u"pls"_s]);
+            }
         }
         // The conversions, beside a copy of the same bytes into a file of the target's size.
         for (const QString& target : {u"favorites"_s, u"pls"_s}) {
