@@ -62,7 +62,8 @@ namespace {
 
 // A JSON string as Qt's compact writer gives it, from WTF-8: the short escapes, \u00XX for the
 // other control characters, every other character as UTF-8, and an unpaired surrogate (which
-// UTF-8 cannot hold) as its \u escape.
+// UTF-8 cannot hold) as its \u escape. U+FEFF too is escaped: Qt's reader drops it raw at the
+// start of a string, as a byte-order mark.
 void appendJsonString(QByteArray& out, QByteArrayView wtf8)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -73,7 +74,8 @@ void appendJsonString(QByteArray& out, QByteArrayView wtf8)
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char c = p[i];
         const bool surrogate = c == 0xED && i + 2 < n && p[i + 1] >= 0xA0;
-        if (c >= 0x20 && c != '"' && c != '\\' && !surrogate)
+        const bool mark = c == 0xEF && i + 2 < n && p[i + 1] == 0xBB && p[i + 2] == 0xBF;
+        if (c >= 0x20 && c != '"' && c != '\\' && !surrogate && !mark)
             continue;
         out.append(reinterpret_cast<const char*>(p + run), i - run);
         switch (c) {
@@ -100,7 +102,7 @@ void appendJsonString(QByteArray& out, QByteArrayView wtf8)
             break;
         default: {
             char16_t unit = c;
-            if (surrogate) {
+            if (surrogate || mark) {
                 unit = char16_t((c & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
                 i += 2;
             }

@@ -7,7 +7,8 @@
 // an array, is a ConversionError naming the file (and Qt's reason and offset).
 //
 // The writer writes the bytes Qt's compact form gives each object, without the whole document
-// in memory; an unpaired surrogate is written as its \u escape, so nothing is lost.
+// in memory; an unpaired surrogate and U+FEFF (which Qt's reader drops at the start of a string)
+// are written as their \u escapes, so nothing is lost.
 #pragma once
 
 #include "core/Report.h"

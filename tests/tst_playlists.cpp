@@ -105,6 +105,7 @@ private slots:
     void jsonErrors();
     void jsonWriterMatchesQt_data();
     void jsonWriterMatchesQt();
+    void jsonWriterKeepsWhatQtWouldLose();
 
     void everyWriterReadsBack_data();
     void everyWriterReadsBack();
@@ -387,6 +388,17 @@ void TestPlaylists::jsonWriterMatchesQt()
              "[\n" + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n]\n");
     QCOMPARE(pairsOf(parse(parseStationsJson, serialize(writeJson, stations))),
              (QStringList{text, text}));
+}
+
+void TestPlaylists::jsonWriterKeepsWhatQtWouldLose()
+{
+    // Qt writes both raw; its reader then drops the mark and cannot take the surrogate as UTF-8.
+    const Stations stations = stationsOf({QChar(0xFEFF) + u"Mark (found by fuzz_roundtrip)"_s,
+                                          kLoneSurrogate + u"x"_s});
+    const QByteArray bytes = serialize(writeJson, stations);
+    QCOMPARE(bytes, QByteArray("[\n{\"title\":\"\\ufeffMark (found by fuzz_roundtrip)\","
+                               "\"url\":\"\\ud800x\"}\n]\n"));
+    QCOMPARE(parse(parseStationsJson, bytes), stations);
 }
 
 void TestPlaylists::everyWriterReadsBack_data()
