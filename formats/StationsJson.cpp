@@ -24,8 +24,141 @@ std::optional<QString> stringMember(const QJsonObject& object, QLatin1StringView
 
 } // namespace
 
+namespace {
+
+// Adds the station an array element gives, or counts the element as skipped.
+void addElement(const QJsonValue& element, qsizetype number, const QString& fileName,
+                Stations& stations, Report& report)
+{
+    const QJsonObject object = element.toObject();
+    const std::optional<QString> resolved = stringMember(object, "url_resolved"_L1);
+    std::optional<QString> url = stringMember(object, "url"_L1);
+    if (resolved && (!resolved->isEmpty() || !url))
+        url = resolved;
+    if (!element.isObject() || !url) {
+        report.count(Notice::Kind::SkippedElement, fileName, number, QString());
+        return;
+    }
+    std::optional<QString> titel = stringMember(object, "title"_L1);
+    if (!titel)
+        titel = stringMember(object, "name"_L1);
+    stations.append(titel.value_or(QString()), *url);
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end of the JSON value that starts at pos, found by its brackets and quotes alone (Qt's
+// parser checks the value itself); -1 when there is none.
+qsizetype valueEnd(QByteArrayView text, qsizetype pos)
+{
+    const qsizetype n = text.size();
+    if (pos >= n)
+        return -1;
+    const char first = text[pos];
+    if (first != '{' && first != '[' && first != '"') {
+        qsizetype end = pos;
+        while (end < n && !isJsonSpace(text[end]) && text[end] != ',' && text[end] != ']' &&
+               text[end] != '}' && text[end] != '[' && text[end] != '{' && text[end] != '"')
+            ++end;
+        return end > pos ? end : -1;
+    }
+    qsizetype depth = 0;
+    bool inString = false;
+    for (qsizetype i = pos; i < n; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            if (!inString && depth == 0)
+                return i + 1;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return i + 1;
+        }
+    }
+    return -1;
+}
+
+// The array one element at a time, so that a million stations never stand in memory as one
+// document: each element is parsed by Qt inside an array of its own (the same nesting as in the
+// file). False when the text is not plainly one array of such elements; Qt's parser of the whole
+// text then decides.
+bool parseElements(QByteArrayView text, const QString& fileName, Stations& stations,
+                   Report& report)
+{
+    qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    auto skipSpace = [&] {
+        while (pos < text.size() && isJsonSpace(text[pos]))
+            ++pos;
+    };
+    skipSpace();
+    if (pos == text.size() || text[pos] != '[')
+        return false;
+    ++pos;
+    skipSpace();
+    QByteArray one;
+    qsizetype number = 0;
+    if (pos < text.size() && text[pos] == ']') {
+        ++pos;
+    } else {
+        for (;;) {
+            const qsizetype end = valueEnd(text, pos);
+            if (end < 0)
+                return false;
+            one.resize(0);
+            one.append('[').append(text.sliced(pos, end - pos)).append(']');
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(one, &error);
+            if (error.error != QJsonParseError::NoError)
+                return false;
+            addElement(document.array().at(0), ++number, fileName, stations, report);
+            pos = end;
+            skipSpace();
+            if (pos < text.size() && text[pos] == ',') {
+                ++pos;
+                skipSpace();
+                continue;
+            }
+            if (pos < text.size() && text[pos] == ']') {
+                ++pos;
+                break;
+            }
+            return false;
+        }
+    }
+    skipSpace();
+    return pos == text.size();
+}
+
+} // namespace
+
 Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report)
 {
+    Stations stations;
+    Report found;
+    if (parseElements(bytes, QFileInfo(path).fileName(), stations, found)) {
+        for (const Notice& notice : found.notices())
+            report.add(notice);
+        return stations;
+    }
+    // Anything else goes to Qt's parser whole: its verdict, its reason and offset.
+    return parseStationsJsonDocument(bytes, path, report);
+}
+
+Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Report& report)
+{
+    const QString fileName = QFileInfo(path).fileName();
     QJsonParseError error;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
@@ -35,26 +168,11 @@ Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& re
     if (!document.isArray())
         throw ConversionError(
             u"%1 is not a JSON array of stations"_s.arg(QDir::toNativeSeparators(path)));
-    const QString fileName = QFileInfo(path).fileName();
     const QJsonArray array = document.array();
     Stations stations;
     stations.reserve(array.size(), 0);
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QJsonValue element = array.at(i);
-        const QJsonObject object = element.toObject();
-        const std::optional<QString> resolved = stringMember(object, "url_resolved"_L1);
-        std::optional<QString> url = stringMember(object, "url"_L1);
-        if (resolved && (!resolved->isEmpty() || !url))
-            url = resolved;
-        if (!element.isObject() || !url) {
-            report.count(Notice::Kind::SkippedElement, fileName, i + 1, QString());
-            continue;
-        }
-        std::optional<QString> titel = stringMember(object, "title"_L1);
-        if (!titel)
-            titel = stringMember(object, "name"_L1);
-        stations.append(titel.value_or(QString()), *url);
-    }
+    for (qsizetype i = 0; i < array.size(); ++i)
+        addElement(array.at(i), i + 1, fileName, stations, report);
     return stations;
 }
 

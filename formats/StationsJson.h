@@ -19,6 +19,9 @@
 #include <functional>
 
 Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report);
+// The same through one document of the whole text: what parseStationsJson must give for every
+// input, which it does element by element where it can (without the document's memory).
+Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Report& report);
 bool writeStationsJson(const Stations& stations, const std::function<bool(QByteArrayView)>& sink);
 
 Stations ReadStationsJson(const QString& path, Report& report);

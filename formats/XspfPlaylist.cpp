@@ -5,6 +5,7 @@
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
@@ -66,8 +67,11 @@ void readTrackList(QXmlStreamReader& xml, Stations& stations, const QString& fil
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
 {
     const QString fileName = QFileInfo(path).fileName();
-    const QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QXmlStreamReader xml(data);
+    // Through a device the parser decodes a few kilobytes at a time, not the whole file at once.
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     Stations stations;
     if (xml.readNextStartElement()) {
         if (!isXspf(xml, u"playlist"))
@@ -91,36 +95,6 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
 }
 
 namespace {
-
-// Hands what the XML writer produces to the sink in chunks of about 1 MiB.
-class SinkDevice : public QIODevice {
-public:
-    explicit SinkDevice(const ByteSink& sink) : m_sink(sink) { open(QIODevice::WriteOnly); }
-    bool finish() { return flushChunk(); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        if (!m_ok)
-            return -1;
-        m_chunk.append(data, size);
-        if (m_chunk.size() >= (1 << 20) && !flushChunk())
-            return -1;
-        return size;
-    }
-
-private:
-    bool flushChunk()
-    {
-        m_ok = m_ok && (m_chunk.isEmpty() || m_sink(m_chunk));
-        m_chunk.resize(0);
-        return m_ok;
-    }
-    const ByteSink& m_sink;
-    QByteArray m_chunk;
-    bool m_ok = true;
-};
 
 bool isXmlChar(char32_t c)
 {
@@ -171,16 +145,24 @@ QString xmlText(const QString& text, bool* lineBreak, bool* notXml)
 bool writeXspf(const Stations& stations, const QString& fileName, Report& report,
                const std::function<bool(QByteArrayView)>& sink)
 {
-    SinkDevice device(sink);
-    QXmlStreamWriter xml(&device);
+    // Written into a text that goes to the sink as UTF-8 every megabyte or so: far fewer, larger
+    // conversions than the writer makes on a device.
+    // Into a text the writer knows no encoding, so the declaration that names the one the sink
+    // gets comes first, from us.
+    QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s; // the writer breaks the line
+    QXmlStreamWriter xml(&text);
+    bool ok = true;
+    auto flush = [&] {
+        ok = ok && (text.isEmpty() || sink(text.toUtf8()));
+        text.resize(0);
+    };
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
     xml.writeStartElement(u"playlist"_s);
     xml.writeAttribute(u"version"_s, u"1"_s);
     xml.writeDefaultNamespace(kXspfNamespace);
     xml.writeStartElement(u"trackList"_s);
-    for (qsizetype i = 0; i < stations.size() && !xml.hasError(); ++i) {
+    for (qsizetype i = 0; i < stations.size() && ok; ++i) {
         bool lineBreak = false, notXml = false;
         const QString titel = stations.titel(i);
         const QString url = xmlText(stations.url(i), &lineBreak, &notXml);
@@ -192,9 +174,12 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, titel);
         if (notXml)
             report.count(Notice::Kind::NotXml, fileName, i + 1, titel);
+        if (text.size() >= (1 << 19))
+            flush();
     }
     xml.writeEndDocument();
-    return !xml.hasError() && device.finish();
+    flush();
+    return ok && !xml.hasError();
 }
 
 Stations ReadXspfPlaylist(const QString& path, Report& report)

@@ -1,24 +1,50 @@
-// The JSON reader on any bytes (Qt's parser below it), and the writer's output read back whole.
+// The JSON reader on any bytes (Qt's parser below it): element by element it gives exactly what
+// one document of the whole text gives, stations, notices and error alike; and the writer's
+// output reads back whole.
 #include "FuzzSupport.h"
 
 #include "formats/StationsJson.h"
 
+namespace {
+
+struct Outcome {
+    Stations stations;
+    QStringList notices;
+    QString error;
+};
+
+Outcome run(Stations (*parse)(QByteArrayView, const QString&, Report&), const QByteArray& bytes)
+{
+    Outcome outcome;
+    Report report;
+    try {
+        outcome.stations = parse(bytes, QStringLiteral("x.json"), report);
+    } catch (const ConversionError& error) {
+        outcome.error = error.message();
+    }
+    outcome.notices = describe(report);
+    return outcome;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Report report;
-    Stations stations;
-    try {
-        stations = parseStationsJson(bytesOf(data, size), QStringLiteral("x.json"), report);
-    } catch (const ConversionError&) {
+    const QByteArray bytes = bytesOf(data, size);
+    const Outcome fast = run(parseStationsJson, bytes);
+    const Outcome whole = run(parseStationsJsonDocument, bytes);
+    FUZZ_CHECK(fast.stations == whole.stations);
+    FUZZ_CHECK(fast.notices == whole.notices);
+    FUZZ_CHECK(fast.error == whole.error);
+    if (!fast.error.isEmpty())
         return 0;
-    }
-    QByteArray bytes;
-    writeStationsJson(stations, [&](QByteArrayView b) {
-        bytes.append(b);
+    QByteArray written;
+    writeStationsJson(fast.stations, [&](QByteArrayView b) {
+        written.append(b);
         return true;
     });
     Report again;
-    FUZZ_CHECK(parseStationsJson(bytes, QStringLiteral("out.json"), again) == stations);
+    FUZZ_CHECK(parseStationsJson(written, QStringLiteral("out.json"), again) == fast.stations);
     FUZZ_CHECK(again.isEmpty());
     return 0;
 }
