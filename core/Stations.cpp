@@ -43,7 +43,7 @@ void Stations::append(QStringView titel, QStringView url)
 void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
 {
     if (!isValidUtf8(titel) || !isValidUtf8(url)) {
-        append(QString::fromUtf8(titel), QString::fromUtf8(url));
+        append(fromUtf8KeepingMark(titel), fromUtf8KeepingMark(url));
         return;
     }
     constexpr qint64 limit = std::numeric_limits<quint32>::max();

@@ -1,5 +1,7 @@
 #include "core/Wtf8.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 bool isAscii(QByteArrayView bytes)
@@ -137,4 +139,14 @@ QString fromWtf8(QByteArrayView bytes)
     }
     text.truncate(o - reinterpret_cast<char16_t*>(text.data()));
     return text;
+}
+
+QString fromUtf8KeepingMark(QByteArrayView bytes)
+{
+    // Valid UTF-8 is valid WTF-8, and our own decoder keeps every character.
+    if (isValidUtf8(bytes))
+        return fromWtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }

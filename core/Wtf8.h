@@ -12,5 +12,9 @@ bool isAscii(QByteArrayView bytes);
 // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
 
+// UTF-8 decoded with invalid sequences as U+FFFD, keeping a U+FEFF at the start: only a file's
+// first bytes can be a byte-order mark, which the callers have taken off already.
+QString fromUtf8KeepingMark(QByteArrayView bytes);
+
 void appendWtf8(QByteArray& out, QStringView text);
 QString fromWtf8(QByteArrayView bytes);

@@ -123,7 +123,7 @@ Stations parseRadioTxt(QByteArrayView bytes)
         forEachLine(body.data(), body.size(), [&](qsizetype b, qsizetype e) {
             const QByteArrayView line = body.sliced(b, e - b);
             addLine(stations,
-                    encoding == TextEncoding::Ansi ? decodeAnsi(line) : QString::fromUtf8(line));
+                    encoding == TextEncoding::Ansi ? decodeAnsi(line) : fromUtf8KeepingMark(line));
         });
         break;
     }

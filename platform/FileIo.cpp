@@ -324,9 +324,10 @@ bool namesExistingFile(const QString& path)
 QString ioFailureMessage(int osError)
 {
     switch (osError) {
+    // A writer meets these for a missing directory or a path through a file: Windows reports the
+    // path not found (3) there, not the file (2).
     case ENOENT:
     case ENOTDIR:
-        return ioErrorMessage(2);
     case ENAMETOOLONG:
         return ioErrorMessage(3);
     case EMFILE:

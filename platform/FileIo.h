@@ -29,8 +29,8 @@ bool namesExistingFile(const QString& path);
 // The platform's message for an input/output error code (2 "Datei nicht gefunden", ...).
 QString ioErrorMessage(int code);
 
-// The input/output error message for a failed file operation. On Windows by its own code; here
-// errno is mapped to the code a Windows user would see (ENOENT gives 2, EACCES 5, ENOSPC 101,
+// The input/output error message for a failed write. On Windows by its own code; here errno is
+// mapped to the code a Windows user would see (ENOENT and ENOTDIR give 3, EACCES 5, ENOSPC 101,
 // ...), and any other errno value stands as itself in "E/A-Fehler %d".
 QString ioFailureMessage(int osError);
 

@@ -86,8 +86,11 @@ bool headerName(QByteArrayView line, QByteArrayView* name)
     return true;
 }
 
-// Key and value of a "key=value" line; comment lines and lines without "=" are no entries.
-bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value)
+// Key and value of an entry line. "key=value"; or a line without "=", which is an entry named by
+// its whole trimmed text with no value (*valued false): it reads as the default and hides later
+// entries of its name. Comment lines and blank lines are no entries.
+bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value,
+           bool* valued = nullptr)
 {
     line = cutAtNul(line);
     qsizetype i = 0;
@@ -96,8 +99,14 @@ bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value)
     if (i < line.size() && line[i] == ';')
         return false;
     const qsizetype eq = line.indexOf('=');
-    if (eq < 0)
-        return false;
+    if (valued)
+        *valued = eq >= 0;
+    if (eq < 0) {
+        *key = trimmed(line);
+        if (value)
+            *value = {};
+        return !key->isEmpty();
+    }
     *key = trimmed(line.first(eq));
     if (value)
         *value = trimmed(line.sliced(eq + 1));
@@ -306,7 +315,7 @@ void ProfileFile::parse(QByteArray bytes, qsizetype maxTextSize)
             m_text = bytes;
             start = 3;
         } else {
-            appendWtf8(m_text, QString::fromUtf8(QByteArrayView(bytes).sliced(3)));
+            appendWtf8(m_text, fromUtf8KeepingMark(QByteArrayView(bytes).sliced(3)));
         }
         break;
     case TextEncoding::Utf16Le:
@@ -447,8 +456,9 @@ QString ProfileFile::read(QStringView section, QStringView key, const QString& d
     if (line < 0)
         return defaultValue;
     QByteArrayView k, value;
-    entry(lineText(line), &k, &value);
-    return fromWtf8(unquoted(value));
+    bool valued = false;
+    entry(lineText(line), &k, &value, &valued);
+    return valued ? fromWtf8(unquoted(value)) : defaultValue;
 }
 
 int ProfileFile::readInt(QStringView section, QStringView key, int defaultValue) const
@@ -582,8 +592,9 @@ void ProfileFile::write(QStringView section, QStringView key, QStringView value)
     const qint32 line = findKey(s, m_key);
     if (line >= 0) {
         QByteArrayView oldKey, oldValue;
-        entry(lineText(line), &oldKey, &oldValue);
-        if (oldValue == m_value)
+        bool valued = false;
+        entry(lineText(line), &oldKey, &oldValue, &valued);
+        if (valued && oldValue == m_value)
             return;
         // The key keeps its spelling in the file; copied first, as storing may move m_text.
         m_key.resize(0);
@@ -654,6 +665,8 @@ TextEncoding ProfileFile::outputEncoding() const
     // A text the file's encoding cannot hold makes the whole file UTF-16LE rather than lose it.
     if (m_needsUnicode)
         return TextEncoding::Utf16Le;
+    if (m_encoding == TextEncoding::Utf8)
+        return utf8WithoutMarkOutput();
     if (m_encoding != TextEncoding::Ansi)
         return m_encoding;
     // Our own reader takes marked-less bytes that are valid UTF-8 for UTF-8; ANSI text that
@@ -669,6 +682,18 @@ TextEncoding ProfileFile::outputEncoding() const
         looksUtf8 = isValidUtf8(chunk);
     });
     return looksUtf8 && nonAscii ? TextEncoding::Utf16Le : TextEncoding::Ansi;
+}
+
+// The Windows profile functions read a file without a mark in the ANSI code page, so written back
+// as UTF-8 every non-ASCII character would reach them garbled; as UTF-16LE with its mark they
+// read all of it, and so do we.
+TextEncoding ProfileFile::utf8WithoutMarkOutput() const
+{
+    bool nonAscii = false;
+    serialize(TextEncoding::Utf8, [&](QByteArrayView chunk) {
+        nonAscii = nonAscii || !isAscii(chunk);
+    });
+    return nonAscii ? TextEncoding::Utf16Le : TextEncoding::Utf8;
 }
 
 void ProfileFile::serialize(TextEncoding encoding,

@@ -7,7 +7,9 @@
 // the file back once, atomically, when anything changed. Untouched lines stay as they were (with
 // CR LF line ends). A new file is ANSI and a file keeps its encoding, but when a text needs more
 // than that encoding holds (the ANSI code page, or UTF-8 for an unpaired surrogate), the whole
-// file becomes UTF-16LE with its mark. Line breaks in a value are written as blanks.
+// file becomes UTF-16LE with its mark; so does a file read as UTF-8 without a mark that holds any
+// non-ASCII character, which the Windows functions would read in the ANSI code page. A line
+// without "=" is an entry with no value. Line breaks in a value are written as blanks.
 #pragma once
 
 #include "platform/TextCodec.h"
@@ -96,6 +98,7 @@ private:
     void writeLiteral(qint32 section, QStringView key, QByteArrayView value);
     void noteText(QStringView text);
     TextEncoding outputEncoding() const;
+    TextEncoding utf8WithoutMarkOutput() const;
     void serialize(TextEncoding encoding, const std::function<void(QByteArrayView)>& sink) const;
 
     QString m_path;

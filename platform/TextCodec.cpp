@@ -95,9 +95,9 @@ DecodedText decodeText(QByteArrayView bytes)
     case TextEncoding::Utf8Bom:
         if (!isValidUtf8(body))
             throw ConversionError(kDecodingFailureMessage);
-        return {QString::fromUtf8(body), encoding};
+        return {fromUtf8KeepingMark(body), encoding};
     case TextEncoding::Utf8:
-        return {QString::fromUtf8(body), encoding};
+        return {fromUtf8KeepingMark(body), encoding};
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
         if (body.size() == 1)

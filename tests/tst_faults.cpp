@@ -148,8 +148,8 @@ void TestFaults::writerFailures_data()
         Fault fault;
         QString ioMessage;
     } faults[] = {
-        {"missing directory", Fault::MissingDirectory, u"Datei nicht gefunden"_s},
-        {"path through a file", Fault::PathThroughFile, u"Datei nicht gefunden"_s},
+        {"missing directory", Fault::MissingDirectory, u"Ungültiger Dateiname"_s},
+        {"path through a file", Fault::PathThroughFile, u"Ungültiger Dateiname"_s},
         {"disk full", Fault::DiskFull, u"Zu wenig Speicherplatz"_s},
         {"read-only target", Fault::ReadOnlyTarget, u"Dateizugriff verweigert"_s},
         {"target is a directory", Fault::TargetIsDirectory, u"Dateizugriff verweigert"_s},

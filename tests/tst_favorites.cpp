@@ -39,6 +39,7 @@ private slots:
     void stationsWithoutAddressAreLeftOut();
     void lineBreaksFlattened();
     void unicodeTitlesKept();
+    void utf8FileWithoutMarkBecomesUtf16();
     void commentStaysOnce();
     void roundTrip();
     void failureLeavesTargetAsItWas();
@@ -83,6 +84,10 @@ void TestFavorites::reading_data()
                                   << QStringList();
     QTest::newRow("real-world spelling") << QByteArray("[001]\npath = \"http://a\"\nTITLE=A\n")
                                          << QStringList{u"A"_s} << QStringList{u"http://a"_s};
+    // A "Path" line without "=" is the section's first "Path": no address, so the list ends.
+    QTest::newRow("Path without = ends the list")
+        << QByteArray("[001]\r\nPath\r\nPath=http://x\r\nTitle=X\r\n") << QStringList()
+        << QStringList();
     QTest::newRow("long values whole")
         << station(1, QByteArray(3000, 'u'), QByteArray(2500, 't'))
         << QStringList{QString(2500, u't')} << QStringList{QString(3000, u'u')};
@@ -217,6 +222,20 @@ void TestFavorites::unicodeTitlesKept()
     writeFavorites(ansi, Stations::fromLists({u"Café"_s}, {u"u"_s}), u"favorites.cfg"_s, none);
     QCOMPARE(ansi.toBytes(), kComment + station(1, "u", "Caf\xE9"));
     QVERIFY(none.isEmpty());
+}
+
+void TestFavorites::utf8FileWithoutMarkBecomesUtf16()
+{
+    // Our reader takes it for UTF-8; the Windows functions would read it in the ANSI code page and
+    // garble every non-ASCII title, old and new. As UTF-16LE with its mark both read it right.
+    ProfileFile file = ProfileFile::fromBytes(kComment + station(1, "u1", "Z\xC3\xBCrich"));
+    Report report;
+    writeFavorites(file, Stations::fromLists({u"Zürich"_s, u"café"_s}, {u"u1"_s, u"u2"_s}),
+                   u"favorites.cfg"_s, report);
+    const QByteArray bytes = file.toBytes();
+    QCOMPARE(bytes, utf16le(QString::fromLatin1(kComment + station(1, "u1", "Z\xFCrich") +
+                                                station(2, "u2", "caf\xE9"))));
+    QCOMPARE(read(bytes).titelList(), (QStringList{u"Zürich"_s, u"café"_s}));
 }
 
 void TestFavorites::commentStaysOnce()

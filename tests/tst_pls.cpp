@@ -333,8 +333,9 @@ void TestPls::ioErrors_data()
 {
     QTest::addColumn<int>("osError");
     QTest::addColumn<QString>("message");
-    QTest::newRow("ENOENT") << ENOENT << u"Datei nicht gefunden"_s;
-    QTest::newRow("ENOTDIR") << ENOTDIR << u"Datei nicht gefunden"_s;
+    // A missing directory and a path through a file: the path is not found, not the file.
+    QTest::newRow("ENOENT") << ENOENT << u"Ungültiger Dateiname"_s;
+    QTest::newRow("ENOTDIR") << ENOTDIR << u"Ungültiger Dateiname"_s;
     QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << u"Ungültiger Dateiname"_s;
     QTest::newRow("EMFILE") << EMFILE << u"Zu viele geöffnete Dateien"_s;
     QTest::newRow("ENFILE") << ENFILE << u"Zu viele geöffnete Dateien"_s;
@@ -360,8 +361,8 @@ void TestPls::failedWriteKeepsPreviousFile_data()
 {
     QTest::addColumn<QString>("target"); // in a temporary directory holding radio.pls
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing directory") << u"missing/radio.pls"_s << u"Datei nicht gefunden"_s;
-    QTest::newRow("path through a file") << u"radio.pls/radio.pls"_s << u"Datei nicht gefunden"_s;
+    QTest::newRow("missing directory") << u"missing/radio.pls"_s << u"Ungültiger Dateiname"_s;
+    QTest::newRow("path through a file") << u"radio.pls/radio.pls"_s << u"Ungültiger Dateiname"_s;
     QTest::newRow("target is a directory") << u"adir"_s << u"Dateizugriff verweigert"_s;
     QTest::newRow("path too long") << QString(260, u'x') << u"Ungültiger Dateiname"_s;
 }

@@ -24,6 +24,7 @@ private slots:
 
     void newFileLayout();
     void overwriteKeepsPlaceAndSpelling();
+    void writingFillsInALineWithoutValue();
     void unchangedFileIsNotRewritten();
     void valuesAreTrimmedAndFlattened();
     void literalKeyStandsOnce();
@@ -74,7 +75,13 @@ void TestProfileFile::lookup_data()
     QTest::newRow("hash is no comment") << QByteArray("[s]\n#k=v\n") << u"s"_s << u"#k"_s << u"v"_s;
     QTest::newRow("no comment at line end")
         << QByteArray("[s]\nk=v ; x\n") << u"s"_s << u"k"_s << u"v ; x"_s;
-    QTest::newRow("line without =") << QByteArray("[s]\nk\nk=v\n") << u"s"_s << u"k"_s << u"v"_s;
+    // A line without "=" is an entry with no value, and the first entry of its name.
+    QTest::newRow("line without = gives the default and hides the later entry")
+        << QByteArray("[001]\nPath\nPath=http://x\n") << u"001"_s << u"Path"_s << u"<default>"_s;
+    QTest::newRow("line without =, letter case ignored")
+        << QByteArray("[s]\n  PATH  \npath=x\n") << u"s"_s << u"path"_s << u"<default>"_s;
+    QTest::newRow("line without = hides no other name")
+        << QByteArray("[s]\nk\nj=v\n") << u"s"_s << u"j"_s << u"v"_s;
     QTest::newRow("empty value") << QByteArray("[s]\nk=   \n") << u"s"_s << u"k"_s << QString();
     QTest::newRow("missing key") << QByteArray("[s]\nk=v\n") << u"s"_s << u"x"_s << u"<default>"_s;
     QTest::newRow("missing section")
@@ -115,7 +122,8 @@ void TestProfileFile::encodings_data()
     QTest::newRow("utf-16be") << utf16be(text) << TextEncoding::Utf16Be;
     QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8()
                                 << TextEncoding::Utf8Bom;
-    QTest::newRow("utf-8 without mark") << text.toUtf8() << TextEncoding::Utf8;
+    // Read as UTF-8, and to be written as UTF-16LE, which the Windows functions read right.
+    QTest::newRow("utf-8 without mark") << text.toUtf8() << TextEncoding::Utf16Le;
     QTest::newRow("windows-1252") << QByteArray("[s]\r\nk=\x80\xC4\r\n") << TextEncoding::Ansi;
 }
 
@@ -232,6 +240,15 @@ void TestProfileFile::overwriteKeepsPlaceAndSpelling()
                                         "[t]\r\nx=1\r\n[u]\r\nk=3\r\n"));
 }
 
+void TestProfileFile::writingFillsInALineWithoutValue()
+{
+    ProfileFile file = ProfileFile::fromBytes("[001]\r\nPath\r\nPath=http://x\r\nTitle\r\n");
+    file.write(u"001", u"path", u"http://y");
+    file.write(u"001", u"Title", QString()); // an empty value fills it in too
+    QCOMPARE(file.toBytes(), QByteArray("[001]\r\nPath=http://y\r\nPath=http://x\r\nTitle=\r\n"));
+    QVERIFY(file.changed());
+}
+
 void TestProfileFile::unchangedFileIsNotRewritten()
 {
     QTemporaryDir dir;
@@ -289,8 +306,10 @@ void TestProfileFile::keepsExistingEncoding_data()
     QTest::newRow("utf-16be") << utf16be(u"[s]\r\n"_s) << utf16be(u"[s]\r\nk=Ж\r\n"_s);
     QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF[s]\r\n")
                                 << QByteArray("\xEF\xBB\xBF[s]\r\nk=\xD0\x96\r\n");
-    QTest::newRow("utf-8 without mark")
-        << QByteArray("[s]\r\nt=\xC3\xA9\r\n") << QByteArray("[s]\r\nt=\xC3\xA9\r\nk=\xD0\x96\r\n");
+    // Read as UTF-8 by us, but in the ANSI code page by the Windows functions: UTF-16LE holds it
+    // for both.
+    QTest::newRow("utf-8 without mark becomes utf-16le")
+        << QByteArray("[s]\r\nt=\xC3\xA9\r\n") << utf16le(u"[s]\r\nt=é\r\nk=Ж\r\n"_s);
 }
 
 void TestProfileFile::keepsExistingEncoding()
