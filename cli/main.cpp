@@ -94,7 +94,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption version = parser.addVersionOption();
 
     auto usageError = [&](const QString& text) {
-        err << "tunerix: " << text << '\n' << kUsage << "\nTry 'tunerix --help' for more.\n";
+        err << "tunerix: " << withVisibleControls(text) << '\n' << kUsage << "\nTry 'tunerix --help' for more.\n";
         return 2;
     };
     if (!parser.parse(app.arguments()))
@@ -140,7 +140,8 @@ int main(int argc, char* argv[])
 
     // Absolute before converting: the database reader changes the current directory.
     const QString file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
-    const QString nativeFile = QDir::toNativeSeparators(file);
+    // Paths and messages from outside are shown one line each, their control characters visible.
+    const QString nativeFile = withVisibleControls(QDir::toNativeSeparators(file));
     if (!namesExistingFile(file)) {
         err << "tunerix: " << nativeFile << ": no such file\n";
         return 1;
@@ -156,7 +157,7 @@ int main(int argc, char* argv[])
             }
         }
     } catch (const ConversionError& error) {
-        err << withFullStop(error.message()) << '\n';
+        err << withVisibleControls(withFullStop(error.message())) << '\n';
         return 1;
     }
 
@@ -170,10 +171,10 @@ int main(int argc, char* argv[])
     try {
         outcome = conversion.convert(source, toStandardOutput ? nullptr : target, targetPath);
     } catch (const ConversionError& error) {
-        err << withFullStop(error.message()) << '\n';
+        err << withVisibleControls(withFullStop(error.message())) << '\n';
         return 1;
     } catch (const std::exception& error) {
-        err << "tunerix: " << error.what() << '\n';
+        err << "tunerix: " << withVisibleControls(QString::fromLocal8Bit(error.what())) << '\n';
         return 1;
     }
 
@@ -182,7 +183,7 @@ int main(int argc, char* argv[])
         err << "tunerix: " << nativeFile << ": no such file\n";
         return 1;
     case Conversion::Outcome::Rejected:
-        err << user.lastMessage << '\n';
+        err << user.lastMessage << '\n'; // the program's own text, its line break meant
         return 1;
     case Conversion::Outcome::Completed:
         break;
@@ -209,7 +210,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     out << "Wrote " << written << (written == 1 ? " station to " : " stations to ")
-        << QDir::toNativeSeparators(conversion.writtenPath()) << " (read as " << source->cliName
+        << withVisibleControls(QDir::toNativeSeparators(conversion.writtenPath())) << " (read as "
+        << source->cliName
         << ")\n";
     return 0;
 }

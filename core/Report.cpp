@@ -22,12 +22,47 @@ QString stations(qsizetype n)
 
 QString first(const Notice& n)
 {
-    return u" (first: #%1 \"%2\")"_s.arg(n.firstNumber).arg(n.firstTitle);
+    return u" (first: #%1 \"%2\")"_s.arg(n.firstNumber).arg(withVisibleControls(n.firstTitle));
 }
+
+QString describeRaw(const Notice& n);
 
 } // namespace
 
-QString describe(const Notice& n)
+QString withVisibleControls(QStringView text)
+{
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+            out.append(ch);
+        } else if (c == u'\r') {
+            out.append(u"\\r");
+        } else if (c == u'\n') {
+            out.append(u"\\n");
+        } else if (c == u'\t') {
+            out.append(u"\\t");
+        } else if (c < 0x80) {
+            out.append(u"\\x").append(QChar(kHex[c >> 4])).append(QChar(kHex[c & 0xF]));
+        } else {
+            out.append(u"\\u00").append(QChar(kHex[c >> 4])).append(QChar(kHex[c & 0xF]));
+        }
+    }
+    return out;
+}
+
+QString describe(const Notice& notice)
+{
+    Notice n = notice;
+    n.file = withVisibleControls(n.file);
+    return describeRaw(n);
+}
+
+namespace {
+
+QString describeRaw(const Notice& n)
 {
     switch (n.kind) {
     case Notice::Kind::MissingAddress:
@@ -76,6 +111,8 @@ QString describe(const Notice& n)
     }
     return {};
 }
+
+} // namespace
 
 QStringList describe(const Report& report)
 {

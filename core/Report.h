@@ -41,7 +41,11 @@ private:
     QList<Notice> m_notices;
 };
 
-// One line of English for the user.
+// Text from outside (a title, a path) as one line a terminal shows as it stands: control
+// characters (C0, DEL, C1) as visible escapes, "\r", "\n", "\t", "\x1b", "\u0085".
+QString withVisibleControls(QStringView text);
+
+// One line of English for the user; the titles and file names in it with visible controls.
 QString describe(const Notice& notice);
 // One line per notice, as the CLI warns and the window's completion message details them.
 QStringList describe(const Report& report);

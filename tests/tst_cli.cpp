@@ -52,6 +52,7 @@ private slots:
     void outputFile_data();
     void outputFile();
     void newFormatsWarn();
+    void controlCharactersStayVisible();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -341,6 +342,31 @@ void TestCli::newFormatsWarn()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, u"tunerix: warning: 1 station numbered above the count of 1 in list.pls left "
                       u"unread (first: #2 \"B\")\n"_s);
+}
+
+void TestCli::controlCharactersStayVisible()
+{
+    // A list from someone else must not reach the terminal with escape sequences or line breaks.
+    writeBytes(m_dir->filePath(u"radio.txt"_s), "A;a\r\nX\x1b[2JRED;\r\n");
+    Run run = tunerix({u"--to"_s, u"kavelo"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"tunerix: warning: 1 station without an address left out of favorites.cfg "
+                      u"(first: #2 \"X\\x1b[2JRED\")\n"_s);
+
+    writeBytes(m_dir->filePath(u"list.json"_s),
+               "[{\"title\":\"a\\rb\\nc\\u0085d\\u007f\\te\", \"url\":\"\"}]");
+    run = tunerix({u"--to"_s, u"m3u"_s, u"list.json"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"tunerix: warning: 1 station without an address left out of radio.m3u8 "
+                      u"(first: #1 \"a\\rb\\nc\\u0085d\\x7f\\te\")\n"_s);
+
+    // Paths too: one line each, in a message and in the success line.
+    run = tunerix({u"--to"_s, u"pls"_s, u"gone\r\n.txt"_s}, m_path);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, u"tunerix: %1/gone\\r\\n.txt: no such file\n"_s.arg(m_path));
+    run = tunerix({u"--output"_s, u"out\n.m3u"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"Wrote 1 station to %1/out\\n.m3u (read as radio-txt)\n"_s.arg(m_path));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
