@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cerrno>
+
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +41,29 @@ bool isIdleWalDatabase(const QString& path)
            !QFileInfo::exists(path + u"-shm"_s);
 }
 
+// What a writer that did not finish leaves beside its database: a rollback journal with content,
+// or a WAL file without the -shm of a live connection. SQLite recovers such a database only by
+// writing to it (and the journal), which a reader must not do to the user's files.
+QString unfinishedWriterFile(const QString& path)
+{
+    const QFileInfo journal(path + u"-journal"_s);
+    if (journal.isFile() && journal.size() > 0)
+        return journal.absoluteFilePath();
+    const QFileInfo wal(path + u"-wal"_s);
+    if (wal.isFile() && !QFileInfo::exists(path + u"-shm"_s))
+        return wal.absoluteFilePath();
+    return {};
+}
+
+QByteArray sqliteName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 } // namespace
 
 Database Database::openReadOnly(const QString& path)
@@ -46,20 +71,29 @@ Database Database::openReadOnly(const QString& path)
     const QString full = QFileInfo(path).absoluteFilePath();
     QByteArray name;
     int flags = SQLITE_OPEN_READONLY;
-    if (isIdleWalDatabase(full)) {
+    std::unique_ptr<QTemporaryDir> copy;
+    if (const QString left = unfinishedWriterFile(full); !left.isEmpty()) {
+        // The database and that file, under the same names, in a directory of our own.
+        copy = std::make_unique<QTemporaryDir>();
+        const QString copied = copy->filePath(QFileInfo(full).fileName());
+        if (!copy->isValid() || !QFile::copy(full, copied) ||
+            !QFile::copy(left, copied + left.sliced(full.size())))
+            throw ConversionError(openFailureMessage(full, EIO));
+        for (const QString& file : {copied, copied + left.sliced(full.size())})
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        name = sqliteName(copied);
+        flags = SQLITE_OPEN_READWRITE; // recovery writes, to the copy only
+    } else if (isIdleWalDatabase(full)) {
         // Otherwise SQLite would create both files for a reader and leave them behind.
         name = "file:" + QUrl::toPercentEncoding(full, "/") + "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     } else {
-#ifdef Q_OS_WIN
-        name = full.toUtf8();
-#else
-        name = QFile::encodeName(full);
-#endif
+        name = sqliteName(full);
     }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     Database database;
+    database.m_copy = std::move(copy);
     database.m_db.reset(db);
     if (rc != SQLITE_OK) {
         // A file that went away names itself, like every other reader's open failure.

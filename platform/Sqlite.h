@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -25,7 +26,10 @@ class Database {
 public:
     // Read-only, by the file's full path: never creates a file, never writes, and sets no busy
     // timeout, so a database another program holds locked fails at once. A WAL database with no
-    // live connection is read as it stands, so that no -wal or -shm file appears beside it.
+    // live connection is read as it stands, so that no -wal or -shm file appears beside it. One
+    // that a crashed writer left (a hot -journal, or a -wal without its -shm) is read from a
+    // private copy in a temporary directory, where SQLite recovers it, so that the user's files
+    // stay as they are; the copy goes with the Database.
     static Database openReadOnly(const QString& path);
 
     Statement prepare(QByteArrayView sql);
@@ -34,6 +38,7 @@ public:
     sqlite3* handle() const { return m_db.get(); }
 
 private:
+    std::unique_ptr<QTemporaryDir> m_copy; // declared first: removed after the database closes
     std::unique_ptr<sqlite3, CloseDatabase> m_db;
 };
 

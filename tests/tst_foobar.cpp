@@ -54,6 +54,8 @@ private slots:
     void goneFileIsNamedNotCreated();
     void sourceStaysUntouched_data();
     void sourceStaysUntouched();
+    void unfinishedWriterIsReadFromACopy_data();
+    void unfinishedWriterIsReadFromACopy();
     void readingTwiceGivesTheSameStations();
     void currentDirectoryBecomesTheDatabasesDirectory();
 
@@ -210,6 +212,50 @@ void TestFoobar::sourceStaysUntouched()
     readFailure(m_db);
     QCOMPARE(readBytes(m_db), before);
     QCOMPARE(entries(m_dir->path()), names);
+}
+
+void TestFoobar::unfinishedWriterIsReadFromACopy_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::addColumn<QStringList>("titles"); // what SQLite's recovery gives
+    // A crash in the middle of a transaction: the journal holds the pages before it.
+    QTest::newRow("hot rollback journal") << false << QStringList{u"kept"_s};
+    // A crash after commits into the WAL, before any checkpoint: they are the database's.
+    QTest::newRow("-wal without -shm") << true << QStringList{u"kept"_s, u"committed"_s};
+}
+
+void TestFoobar::unfinishedWriterIsReadFromACopy()
+{
+    QFETCH(bool, wal);
+    QFETCH(QStringList, titles);
+    // A writer works on a database elsewhere; its files are copied as a crash would leave them.
+    QTemporaryDir work;
+    const QString live = work.filePath(u"live.db"_s);
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(live).constData(), &db), SQLITE_OK);
+    const QByteArray setup = wal ? "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                                   "CREATE TABLE radio(name, url);"
+                                   "INSERT INTO radio VALUES('kept','http://k');"
+                                   "INSERT INTO radio VALUES('committed','http://c');"
+                                 : "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1;"
+                                   "CREATE TABLE radio(name, url);"
+                                   "INSERT INTO radio VALUES('kept','http://k');"
+                                   "BEGIN; INSERT INTO radio SELECT 'lost', randomblob(20000)"
+                                   " FROM (SELECT 1 UNION SELECT 2 UNION SELECT 3);";
+    QCOMPARE(sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString side = wal ? u"-wal"_s : u"-journal"_s;
+    QVERIFY(QFileInfo(live + side).size() > 0);
+    QVERIFY(QFile::copy(live, m_db));
+    QVERIFY(QFile::copy(live + side, m_db + side));
+    sqlite3_close(db);
+
+    const QByteArray database = readBytes(m_db), left = readBytes(m_db + side);
+    const QStringList names = entries(m_dir->path());
+    Report report;
+    QCOMPARE(ReadFoobarDatabase(m_db, report).titelList(), titles);
+    QCOMPARE(readBytes(m_db), database);
+    QCOMPARE(readBytes(m_db + side), left);
+    QCOMPARE(entries(m_dir->path()), names); // no -shm, no copy left beside it
 }
 
 void TestFoobar::readingTwiceGivesTheSameStations()
