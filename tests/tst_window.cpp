@@ -10,7 +10,12 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +77,11 @@ private slots:
     void dropOfOneFile();
     void keyboardOnly();
     void closingEndsWithStatusZero();
+    void linkIsOneTabStop();
+    void linkFrameInShadowColour();
+    void toolkitOptionsChangeNothing();
+    void boxesCentredInTheWorkArea();
+    void fileDialogKeepsNothingAndOffersNoFilter();
 
 private:
     QPushButton* button(const char* name)
@@ -125,8 +135,9 @@ void TestWindow::controls_data()
     QTest::newRow("Button3") << u"Button3"_s << u"QPushButton"_s << QRect(496, 112, 75, 25)
                              << u"&Close"_s << true;
     QTest::newRow("LinkLabel1")
-        << u"LinkLabel1"_s << u"QLabel"_s << QRect(200, 160, 0, 0)
-        << u"<a href=\"https://tunerix.example.org/\">Visit my homepage</a>"_s << true;
+        << u"LinkLabel1"_s << u"LinkLabel"_s << QRect(200, 160, 0, 0)
+        << u"<a href=\"%1\">Visit my homepage</a>"_s.arg(QStringLiteral(TUNERIX_TEST_HOMEPAGE))
+        << true;
 }
 
 void TestWindow::controls()
@@ -374,8 +385,12 @@ void TestWindow::dropOfOneFile()
         QApplication::sendEvent(m_form.get(), &dropEvent);
         return enter.isAccepted();
     };
-    QMimeData text, two, one;
+    QMimeData text, two, one, directory;
     text.setText(u"/etc/passwd"_s);
+    // One thing, but not a file the existence test accepts: no choice.
+    directory.setUrls({QUrl::fromLocalFile(m_dir->path())});
+    QVERIFY(!drop(&directory));
+    QVERIFY(!m_form->Button1->isEnabled());
     two.setUrls({QUrl::fromLocalFile(m_radioTxt), QUrl::fromLocalFile(m_radioTxt)});
     one.setUrls({QUrl::fromLocalFile(m_radioTxt)});
     QVERIFY(!drop(&text));
@@ -425,6 +440,99 @@ void TestWindow::closingEndsWithStatusZero()
     QCOMPARE(status, 0);
     QVERIFY(!m_form->isVisible());
     QVERIFY(!m_form->conversion()); // the station list is released
+}
+
+void TestWindow::linkIsOneTabStop()
+{
+    // From a fresh window, by keys alone.
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Tab); // ComboBox2, Open (Convert is disabled), Close
+    QCOMPARE(QApplication::focusWidget(), m_form->Button3);
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->LinkLabel1);
+    key(Qt::Key_Return);
+    QCOMPARE(m_prompts->urls, QList<QUrl>{QUrl(appinfo::kHomepage)});
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), m_form->Button3);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab); // one stop only: on to the first control
+    QCOMPARE(QApplication::focusWidget(), m_form->ComboBox1);
+}
+
+void TestWindow::linkFrameInShadowColour()
+{
+    const QImage picture = m_form->LinkLabel1->grab().toImage();
+    const QColor shadow = m_form->LinkLabel1->palette().color(QPalette::Dark);
+    QVERIFY(shadow != QColor(Qt::black));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)})
+        QCOMPARE(picture.pixelColor(corner).rgb(), shadow.rgb());
+}
+
+void TestWindow::toolkitOptionsChangeNothing()
+{
+    // Were -platform read, the program would end at once for want of that plugin.
+    QProcess program;
+    program.start(QStringLiteral(TUNERIX_WINDOW),
+                  {u"-platform"_s, u"no-such-platform"_s, u"-qwindowtitle"_s, u"Forged"_s,
+                   u"-reverse"_s});
+    QVERIFY(program.waitForStarted());
+    QVERIFY2(!program.waitForFinished(3000), program.readAllStandardError().constData());
+    program.kill();
+    program.waitForFinished();
+}
+
+void TestWindow::boxesCentredInTheWorkArea()
+{
+    // The window in a corner; the boxes do not follow it.
+    m_form->move(0, 0);
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    const QRect area = m_form->screen()->availableGeometry();
+    SystemPrompts prompts;
+    QList<QRect> seen;
+    auto read = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        seen.append(box->frameGeometry());
+        qobject_cast<QDialog*>(box)->accept();
+    };
+    QTimer::singleShot(0, this, read);
+    prompts.message(m_form.get(), kTitle, u"Done"_s, {});
+    QTimer::singleShot(0, this, read);
+    prompts.error(m_form.get(), kTitle, u"Failed."_s);
+    QCOMPARE(seen.size(), 2);
+    for (const QRect& box : seen) {
+        QCOMPARE(box.left(), area.left() + (area.width() - box.width()) / 2);
+        QCOMPARE(box.top(), area.top() + (area.height() - box.height()) / 2);
+    }
+}
+
+void TestWindow::fileDialogKeepsNothingAndOffersNoFilter()
+{
+    const QString settings =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        u"/QtProject.conf"_s;
+    const QByteArray before = readBytes(settings);
+    SystemPrompts prompts;
+    QString field;
+    bool filterShown = true;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        field = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)->text();
+        filterShown = dialog->findChild<QWidget*>(u"fileTypeCombo"_s)->isVisible();
+        QTest::keyClick(dialog->findChild<QLineEdit*>(u"fileNameEdit"_s), Qt::Key_Return);
+    });
+    // Reopened after a confirmed choice: the full path stands in the field, and is taken.
+    QCOMPARE(prompts.chooseFile(m_form.get(), m_radioTxt), std::optional<QString>(m_radioTxt));
+    QCOMPARE(field, m_radioTxt);
+    QVERIFY(!filterShown);
+    QCOMPARE(readBytes(settings), before); // no history, no last folder kept
 }
 
 QTEST_MAIN(TestWindow)

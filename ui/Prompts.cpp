@@ -1,16 +1,44 @@
 #include "ui/Prompts.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
+
+// A message box centred in the work area of the monitor nearest the active window, not over its
+// owner as Qt places it.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const QWidget* active = QApplication::activeWindow();
+        const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QSize size = frameGeometry().size();
+        move(area.left() + qMax(0, (area.width() - size.width()) / 2),
+             area.top() + qMax(0, (area.height() - size.height()) / 2));
+    }
+};
 
 void box(QWidget* owner, QMessageBox::Icon icon, const QString& title, QString text,
          const QStringList& details = {})
 {
-    QMessageBox box(icon, title, text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                    QMessageBox::Ok, owner);
+    CentredMessageBox box(icon, title,
+                          text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                          QMessageBox::Ok, owner);
     // Paths and station texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
@@ -20,15 +48,48 @@ void box(QWidget* owner, QMessageBox::Icon icon, const QString& title, QString t
     box.exec();
 }
 
+// Qt's file dialog keeps its history and last folder in the user's QtProject settings; the
+// program keeps no state between runs, so while a dialog lives its settings go to a directory of
+// our own that goes with it.
+class ThrowawaySettings {
+public:
+    ThrowawaySettings()
+    {
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, m_dir.path());
+    }
+    ~ThrowawaySettings()
+    {
+        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, home);
+    }
+    ThrowawaySettings(const ThrowawaySettings&) = delete;
+    ThrowawaySettings& operator=(const ThrowawaySettings&) = delete;
+
+private:
+    QTemporaryDir m_dir;
+};
+
 } // namespace
 
 std::optional<QString> SystemPrompts::chooseFile(QWidget* owner, const QString& startPath)
 {
+    const ThrowawaySettings settings; // outlives the dialog, which writes them when it goes
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
-    if (!startPath.isEmpty())
+    // No type filter at all: Qt's own dialog offers "All Files (*)" unless its row is hidden.
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"}) {
+        if (auto* widget = dialog.findChild<QWidget*>(QString::fromLatin1(name)))
+            widget->hide();
+    }
+    if (!startPath.isEmpty()) {
         dialog.selectFile(startPath);
+        // Qt shows the folder and the bare name; the field holds the full path confirmed last.
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(startPath);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -2,6 +2,7 @@
 
 #include "core/ConversionError.h"
 #include "conversion/Formats.h"
+#include "platform/FileIo.h"
 #include "ui/AppInfo.h"
 
 #include <QCloseEvent>
@@ -52,13 +53,15 @@ QComboBox* list(QWidget* parent, const QString& name, const QStringList& entries
     return c;
 }
 
-// The dropped item when it is exactly one local file; empty otherwise.
+// The dropped item when it is exactly one local file that the existence test accepts (not a
+// directory); empty otherwise.
 QString droppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1 ||
         !data->urls().first().isLocalFile())
         return {};
-    return QFileInfo(data->urls().first().toLocalFile()).absoluteFilePath();
+    const QString path = QFileInfo(data->urls().first().toLocalFile()).absoluteFilePath();
+    return namesExistingFile(path) ? path : QString();
 }
 
 } // namespace
@@ -105,14 +108,9 @@ TForm1::TForm1(Prompts& prompts, const QString& applicationTitle, const QString&
     Button1->setEnabled(false);
     Button2 = button(this, u"Button2"_s, u"Open Tunerix"_s, {24, 112, 113, 25});
     Button3 = button(this, u"Button3"_s, u"&Close"_s, {496, 112, 75, 25});
-    LinkLabel1 = new QLabel(this);
+    LinkLabel1 = new LinkLabel(this);
     LinkLabel1->setObjectName(u"LinkLabel1"_s);
     LinkLabel1->setGeometry(200, 160, 119, 19);
-    LinkLabel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    LinkLabel1->setTextFormat(Qt::RichText);
-    LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    LinkLabel1->setOpenExternalLinks(false);
-    LinkLabel1->setFocusPolicy(Qt::StrongFocus);
 
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, Button1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/Conversion.h"
+#include "ui/LinkLabel.h"
 #include "ui/Prompts.h"
 
 #include <QWidget>
@@ -48,7 +49,7 @@ public:
     FileOpenDialog FileOpenDialog1;
     QPushButton* Button2;
     QPushButton* Button3;
-    QLabel* LinkLabel1;
+    LinkLabel* LinkLabel1;
 
 public slots:
     void Button1Click();

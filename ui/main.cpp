@@ -9,7 +9,10 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // The toolkit gets the program's name alone: its own options (-qwindowtitle, -reverse, ...)
+    // must not change a window that reads no command line.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    QApplication app(toolkitArgc, argv);
     SystemPrompts prompts;
     TForm1 Form1(prompts, applicationTitle(QCoreApplication::applicationFilePath()),
                  programDirectory());
