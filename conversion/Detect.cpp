@@ -29,14 +29,7 @@ QStringView trimmed(QStringView line)
 
 bool equalsAsciiCi(QStringView text, QStringView lower)
 {
-    if (text.size() != lower.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != lower[i].unicode())
-            return false;
-    }
-    return true;
+    return text.size() == lower.size() && startsWithAsciiCi(text, lower);
 }
 
 // Enough of the text for its structure: every marker we look for is ASCII.
@@ -156,10 +149,10 @@ const SourceFormat* detectSourceFormat(QByteArrayView head)
     for (const QStringView line : lines) {
         if (line.isEmpty())
             continue;
-        if (!any && line.size() >= 7 && equalsAsciiCi(line.first(7), u"#extm3u"))
+        if (!any && startsWithAsciiCi(line, u"#extm3u"))
             return findSourceFormat(u"m3u"_s);
         any = true;
-        extinf = extinf || (line.size() >= 8 && equalsAsciiCi(line.first(8), u"#extinf:"));
+        extinf = extinf || startsWithAsciiCi(line, u"#extinf:");
         semicolons = semicolons && line.contains(u';');
         const bool address = !line.startsWith(u'#') && looksLikeAddress(line);
         anyAddress = anyAddress || address;

@@ -1,6 +1,5 @@
 #include "formats/M3uPlaylist.h"
 
-#include "core/ConversionError.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -75,40 +74,30 @@ void forEachStation(const Char* p, qsizetype size, Station&& station)
 
 Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report)
 {
-    const TextEncoding encoding = detectEncoding(bytes);
-    const QByteArrayView body = bytes.sliced(byteOrderMarkSize(encoding));
+    const LineSource source = lineSource(bytes);
     Stations stations;
-    stations.reserve(body.size() / 64, body.size());
-    switch (encoding) {
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be: {
-        const QString text = decodeText(bytes).text;
-        const QStringView view(text);
+    stations.reserve(bytes.size() / 64, bytes.size());
+    if (source.isWide()) {
+        const QStringView text(source.wide);
         forEachStation(text.utf16(), text.size(),
                        [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
-                           stations.append(view.sliced(tb, te - tb), view.sliced(ab, ae - ab));
+                           stations.append(text.sliced(tb, te - tb), text.sliced(ab, ae - ab));
                            noteRelativeAddress(stations, fileName, report);
                        });
-        break;
+        return stations;
     }
-    case TextEncoding::Utf8Bom:
-        if (!isValidUtf8(body))
-            throw ConversionError(kDecodingFailureMessage);
-        [[fallthrough]];
-    case TextEncoding::Utf8:
-    case TextEncoding::Ansi:
-        forEachStation(body.data(), body.size(),
-                       [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
-                           const QByteArrayView titel = body.sliced(tb, te - tb);
-                           const QByteArrayView url = body.sliced(ab, ae - ab);
-                           if (encoding == TextEncoding::Ansi && !(isAscii(titel) && isAscii(url)))
-                               stations.append(decodeAnsi(titel), decodeAnsi(url));
-                           else
-                               stations.appendUtf8(titel, url);
-                           noteRelativeAddress(stations, fileName, report);
-                       });
-        break;
-    }
+    const QByteArrayView body = source.bytes;
+    const bool ansi = source.encoding == TextEncoding::Ansi;
+    forEachStation(body.data(), body.size(),
+                   [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
+                       const QByteArrayView titel = body.sliced(tb, te - tb);
+                       const QByteArrayView url = body.sliced(ab, ae - ab);
+                       if (ansi && !(isAscii(titel) && isAscii(url)))
+                           stations.append(decodeAnsi(titel), decodeAnsi(url));
+                       else
+                           stations.appendUtf8(titel, url);
+                       noteRelativeAddress(stations, fileName, report);
+                   });
     return stations;
 }
 

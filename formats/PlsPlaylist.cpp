@@ -17,28 +17,14 @@ namespace {
 
 const QString kPlaylist = u"playlist"_s;
 
-// Whether text begins with the lower-case ASCII word, letter case ignored for A-Z only, as
-// profile names compare.
-bool startsWithWord(QStringView text, QStringView word)
-{
-    if (text.size() < word.size())
-        return false;
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != word[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 // The station number of a "file<n>" or "title<n>" key, as the reader would ask for it; 0 for
 // any other key.
 qint64 entryNumber(QStringView key)
 {
     QStringView digits;
-    if (startsWithWord(key, u"file"))
+    if (startsWithAsciiCi(key, u"file"))
         digits = key.sliced(4);
-    else if (startsWithWord(key, u"title"))
+    else if (startsWithAsciiCi(key, u"title"))
         digits = key.sliced(5);
     if (digits.isEmpty() || digits.size() > 10 || digits[0] == u'0')
         return 0;

@@ -99,34 +99,22 @@ void addLine(Stations& stations, QStringView line)
 
 Stations parseRadioTxt(QByteArrayView bytes)
 {
-    const TextEncoding encoding = detectEncoding(bytes);
-    const QByteArrayView body = bytes.sliced(byteOrderMarkSize(encoding));
+    const LineSource source = lineSource(bytes);
     Stations stations;
-    stations.reserve(body.size() / 48, body.size());
-    switch (encoding) {
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be: {
-        const QString text = decodeText(bytes).text;
+    stations.reserve(bytes.size() / 48, bytes.size());
+    if (source.isWide()) {
+        const QStringView text(source.wide);
         forEachLine(text.utf16(), text.size(), [&](qsizetype b, qsizetype e) {
-            addLine(stations, QStringView(text).sliced(b, e - b));
+            addLine(stations, text.sliced(b, e - b));
         });
-        break;
+        return stations;
     }
-    case TextEncoding::Utf8Bom:
-        if (!isValidUtf8(body))
-            throw ConversionError(kDecodingFailureMessage);
-        [[fallthrough]];
-    case TextEncoding::Utf8:
-    case TextEncoding::Ansi:
-        // CR and LF are single bytes in UTF-8 and in the ANSI code pages, and no longer sequence
-        // holds them: lines cut from the bytes are the lines of the decoded text.
-        forEachLine(body.data(), body.size(), [&](qsizetype b, qsizetype e) {
-            const QByteArrayView line = body.sliced(b, e - b);
-            addLine(stations,
-                    encoding == TextEncoding::Ansi ? decodeAnsi(line) : fromUtf8KeepingMark(line));
-        });
-        break;
-    }
+    const QByteArrayView body = source.bytes;
+    forEachLine(body.data(), body.size(), [&](qsizetype b, qsizetype e) {
+        const QByteArrayView line = body.sliced(b, e - b);
+        addLine(stations, source.encoding == TextEncoding::Ansi ? decodeAnsi(line)
+                                                                : fromUtf8KeepingMark(line));
+    });
     return stations;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/TextCodec.h"
 
 #include "core/ConversionError.h"
+#include "platform/TextLines.h"
 
 #include <array>
 #include <cstring>
@@ -209,6 +210,32 @@ bool ansiCanHold(QStringView text)
 }
 
 #endif
+
+LineSource lineSource(QByteArrayView bytes)
+{
+    LineSource source;
+    source.encoding = detectEncoding(bytes);
+    if (source.isWide()) {
+        source.wide = decodeText(bytes).text;
+        return source;
+    }
+    source.bytes = bytes.sliced(byteOrderMarkSize(source.encoding));
+    if (source.encoding == TextEncoding::Utf8Bom && !isValidUtf8(source.bytes))
+        throw ConversionError(kDecodingFailureMessage);
+    return source;
+}
+
+bool startsWithAsciiCi(QStringView text, QStringView lower)
+{
+    if (text.size() < lower.size())
+        return false;
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != lower[i].unicode())
+            return false;
+    }
+    return true;
+}
 
 bool hasLineBreak(QStringView text)
 {

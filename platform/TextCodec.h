@@ -49,6 +49,10 @@ QString decodeAnsi(QByteArrayView bytes);
 QByteArray encodeAnsi(QStringView text, bool* lossy = nullptr);
 bool ansiCanHold(QStringView text);
 
+// Whether text begins with the lower-case ASCII word, letter case ignored for A-Z only, as
+// profile names and playlist tags compare.
+bool startsWithAsciiCi(QStringView text, QStringView lower);
+
 // Line breaks in a value: whether it holds a CR or LF, and the value with each CR LF, CR or LF
 // written as one blank, so that it cannot add lines to a file.
 bool hasLineBreak(QStringView text);

@@ -3,7 +3,24 @@
 // longer sequence contains) and on UTF-16 alike.
 #pragma once
 
+#include "platform/TextCodec.h"
+
 #include <QtGlobal>
+
+// A line-based file's text, decoded no further than needed: a UTF-16 file whole, every other file
+// left as its bytes after the mark (CR and LF are single bytes in UTF-8 and the ANSI code pages,
+// and no longer sequence holds them, so lines cut from the bytes are the lines of the text).
+struct LineSource {
+    TextEncoding encoding = TextEncoding::Ansi;
+    QString wide;         // a UTF-16 file's text
+    QByteArrayView bytes; // every other file's bytes
+    bool isWide() const
+    {
+        return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    }
+};
+// Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8.
+LineSource lineSource(QByteArrayView bytes);
 
 // Calls take(begin, end) for every line, cut at CR LF, a lone CR or LF; a line end at the very
 // end starts no further line.
