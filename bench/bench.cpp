@@ -216,8 +216,8 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
         WritePlsPlaylist(stations, out, report);
         t = seconds(timer);
         larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
-    } else if (op.startsWith(u"read-") && (op.endsWith(u"m3u8") || op.endsWith(u"xspf") ||
-                                            op.endsWith(u"json"))) {
+    } else if (op.startsWith(u"read-") &&
+               (op.endsWith(u"m3u8") || op.endsWith(u"xspf") || op.endsWith(u"json"))) {
         const QString extension = op.sliced(5);
         const QString path = playlistFile(dir, n, extension);
         const Reader read = extension == u"m3u8"_s   ? ReadM3uPlaylist
@@ -227,8 +227,8 @@ int runOperation(const QString& op, qint64 n, const QString& dir)
         const Stations stations = read(path, report);
         t = seconds(timer);
         larger = QFileInfo(path).size();
-    } else if (op.startsWith(u"write-") && (op.endsWith(u"m3u8") || op.endsWith(u"xspf") ||
-                                             op.endsWith(u"json"))) {
+    } else if (op.startsWith(u"write-") &&
+               (op.endsWith(u"m3u8") || op.endsWith(u"xspf") || op.endsWith(u"json"))) {
         const QString extension = op.sliced(6);
         const Writer write = extension == u"m3u8"_s   ? WriteM3uPlaylist
                              : extension == u"xspf"_s ? WriteXspfPlaylist

@@ -61,9 +61,8 @@ QString description()
            u"Target kinds (--to; told from the extension of --output FILE when left out):\n"_s +
            kindTable(targetFormats(),
                      [](const TargetFormat& f) {
-                         return f.fileName.isEmpty()
-                                    ? u"standard output, or --output FILE"_s
-                                    : f.fileName + u" in DIR, or --output FILE"_s;
+                         return f.fileName.isEmpty() ? u"standard output, or --output FILE"_s
+                                                     : f.fileName + u" in DIR, or --output FILE"_s;
                      }) +
            u"\nThe window offers the kinds with a number, its list index; a kind may be given by "
            "either.\n"_s;
@@ -94,7 +93,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption version = parser.addVersionOption();
 
     auto usageError = [&](const QString& text) {
-        err << "tunerix: " << withVisibleControls(text) << '\n' << kUsage << "\nTry 'tunerix --help' for more.\n";
+        err << "tunerix: " << withVisibleControls(text) << '\n'
+            << kUsage << "\nTry 'tunerix --help' for more.\n";
         return 2;
     };
     if (!parser.parse(app.arguments()))
@@ -199,9 +199,11 @@ int main(int argc, char* argv[])
     if (toStandardOutput) {
         QFile stdoutFile;
         const bool ok = stdoutFile.open(stdout, QIODevice::WriteOnly) &&
-                        writeStationsJson(conversion.stations(), [&](QByteArrayView bytes) {
-                            return stdoutFile.write(bytes.data(), bytes.size()) == bytes.size();
-                        }) &&
+                        writeStationsJson(conversion.stations(),
+                                          [&](QByteArrayView bytes) {
+                                              return stdoutFile.write(bytes.data(), bytes.size()) ==
+                                                     bytes.size();
+                                          }) &&
                         stdoutFile.flush();
         if (!ok) {
             err << "tunerix: cannot write to standard output\n";
@@ -211,7 +213,6 @@ int main(int argc, char* argv[])
     }
     out << "Wrote " << written << (written == 1 ? " station to " : " stations to ")
         << withVisibleControls(QDir::toNativeSeparators(conversion.writtenPath())) << " (read as "
-        << source->cliName
-        << ")\n";
+        << source->cliName << ")\n";
     return 0;
 }

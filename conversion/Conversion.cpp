@@ -1,7 +1,7 @@
 #include "conversion/Conversion.h"
 
-#include "core/ConversionError.h"
 #include "conversion/Formats.h"
+#include "core/ConversionError.h"
 #include "platform/FileIo.h"
 
 using namespace Qt::StringLiterals;
@@ -46,7 +46,8 @@ Conversion::Outcome Conversion::convert(const SourceFormat* source, const Target
     m_mpc = false;
     if (target && target->write) {
         m_mpc = target->mpc;
-        const QString path = targetPath.isEmpty() ? m_targetDirectory + target->fileName : targetPath;
+        const QString path =
+            targetPath.isEmpty() ? m_targetDirectory + target->fileName : targetPath;
         target->write(m_stations, path, m_report);
         m_writtenPath = path;
     }

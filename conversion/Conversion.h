@@ -32,9 +32,9 @@ public:
 
     Conversion(ConversionUser& user, const QString& targetDirectory);
 
-    // Failures of readers and writers leave as ConversionError, after which no writer has run and
-    // no completion message has been shown; the next call starts afresh.
-    // The window's: the kinds are the lists' indices.
+    // The window's Convert: the kinds are its lists' indices. Failures of readers and writers
+    // leave as ConversionError, after which no writer has run and no completion message has been
+    // shown; the next call starts afresh.
     Outcome convert(int sourceKind, int targetKind);
     // The same with formats of any kind; either may be null (nothing read, nothing written). The
     // target goes to targetPath, or when that is empty to its file name in the target directory.

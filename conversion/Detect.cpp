@@ -110,7 +110,8 @@ const SourceFormat* detectSourceFormat(QByteArrayView head)
 
     const QString text = structureText(head);
     QStringView rest(text);
-    while (!rest.isEmpty() && (isBlank(rest.front()) || rest.front() == u'\r' || rest.front() == u'\n'))
+    while (!rest.isEmpty() &&
+           (isBlank(rest.front()) || rest.front() == u'\r' || rest.front() == u'\n'))
         rest = rest.sliced(1);
     if (rest.startsWith(u'<'))
         return isXspfRoot(head) ? findSourceFormat(u"xspf"_s) : nullptr;

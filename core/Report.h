@@ -8,18 +8,18 @@
 
 struct Notice {
     enum class Kind {
-        MissingAddress, // a station without an address left out of a favourites file
-        LineBreaks,     // line breaks in a title or address written as blanks
-        Unencodable,    // characters the code page cannot hold written as "?"
-        WrittenAsUtf16, // the favourites file written as UTF-16LE to keep such characters
-        ReaderLimit,    // stations after the reader's last section left unread
-        CountCapped,    // a PLS count above the limit: only numbers with entries read beyond it
-        BeyondCount,    // PLS entries numbered above the file's count left unread
-        SkippedElement, // JSON array elements that are not stations left out
+        MissingAddress,  // a station without an address left out of a favourites file
+        LineBreaks,      // line breaks in a title or address written as blanks
+        Unencodable,     // characters the code page cannot hold written as "?"
+        WrittenAsUtf16,  // the favourites file written as UTF-16LE to keep such characters
+        ReaderLimit,     // stations after the reader's last section left unread
+        CountCapped,     // a PLS count above the limit: only numbers with entries read beyond it
+        BeyondCount,     // PLS entries numbered above the file's count left unread
+        SkippedElement,  // JSON array elements that are not stations left out
         RelativeAddress, // addresses relative to the playlist's folder, kept as written
-        NotXml,         // characters that XML 1.0 cannot hold left out
-        NotUtf8,        // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
-        CommentAddress, // an address starting with "#", which M3U reads as a comment, left out
+        NotXml,          // characters that XML 1.0 cannot hold left out
+        NotUtf8,         // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
+        CommentAddress,  // an address starting with "#", which M3U reads as a comment, left out
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

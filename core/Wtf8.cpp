@@ -146,7 +146,7 @@ QString fromUtf8KeepingMark(QByteArrayView bytes)
     // Valid UTF-8 is valid WTF-8, and our own decoder keeps every character.
     if (isValidUtf8(bytes))
         return fromWtf8(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }

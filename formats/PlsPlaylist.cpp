@@ -88,7 +88,8 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
         notice.file = fileName;
         notice.count = unread.size();
         notice.firstNumber = unread.first();
-        notice.firstTitle = file.read(kPlaylist, QString(u"title"_s + QString::number(unread.first())));
+        notice.firstTitle =
+            file.read(kPlaylist, QString(u"title"_s + QString::number(unread.first())));
         notice.value = count;
         report.add(notice);
     }

@@ -104,9 +104,8 @@ Stations parseRadioTxt(QByteArrayView bytes)
     stations.reserve(bytes.size() / 48, bytes.size());
     if (source.isWide()) {
         const QStringView text(source.wide);
-        forEachLine(text.utf16(), text.size(), [&](qsizetype b, qsizetype e) {
-            addLine(stations, text.sliced(b, e - b));
-        });
+        forEachLine(text.utf16(), text.size(),
+                    [&](qsizetype b, qsizetype e) { addLine(stations, text.sliced(b, e - b)); });
         return stations;
     }
     const QByteArrayView body = source.bytes;

@@ -94,8 +94,7 @@ qsizetype valueEnd(QByteArrayView text, qsizetype pos)
 // document: each element is parsed by Qt inside an array of its own (the same nesting as in the
 // file). False when the text is not plainly one array of such elements; Qt's parser of the whole
 // text then decides.
-bool parseElements(QByteArrayView text, const QString& fileName, Stations& stations,
-                   Report& report)
+bool parseElements(QByteArrayView text, const QString& fileName, Stations& stations, Report& report)
 {
     qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     auto skipSpace = [&] {
@@ -224,8 +223,12 @@ void appendJsonString(QByteArray& out, QByteArrayView wtf8)
                 unit = char16_t((c & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
                 i += 2;
             }
-            const char escape[] = {'\\', 'u', kHex[unit >> 12], kHex[unit >> 8 & 0xF],
-                                   kHex[unit >> 4 & 0xF], kHex[unit & 0xF]};
+            const char escape[] = {'\\',
+                                   'u',
+                                   kHex[unit >> 12],
+                                   kHex[unit >> 8 & 0xF],
+                                   kHex[unit >> 4 & 0xF],
+                                   kHex[unit & 0xF]};
             out.append(escape, 6);
         }
         }
@@ -263,5 +266,6 @@ Stations ReadStationsJson(const QString& path, Report& report)
 
 void WriteStationsJson(const Stations& stations, const QString& path, Report&)
 {
-    writeFileAtomically(path, [&](const ByteSink& sink) { return writeStationsJson(stations, sink); });
+    writeFileAtomically(path,
+                        [&](const ByteSink& sink) { return writeStationsJson(stations, sink); });
 }

@@ -90,7 +90,8 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
     if (xml.hasError())
         throw ConversionError(u"%1 is not well-formed XML: line %2, column %3: %4"_s.arg(
             QDir::toNativeSeparators(path), QString::number(xml.lineNumber()),
-            QString::number(xml.columnNumber() + 1), xml.errorString())); // Qt counts columns from 0
+            QString::number(xml.columnNumber() + 1),
+            xml.errorString())); // Qt counts columns from 0
     return stations;
 }
 

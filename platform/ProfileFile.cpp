@@ -89,8 +89,7 @@ bool headerName(QByteArrayView line, QByteArrayView* name)
 // Key and value of an entry line. "key=value"; or a line without "=", which is an entry named by
 // its whole trimmed text with no value (*valued false): it reads as the default and hides later
 // entries of its name. Comment lines and blank lines are no entries.
-bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value,
-           bool* valued = nullptr)
+bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value, bool* valued = nullptr)
 {
     line = cutAtNul(line);
     qsizetype i = 0;
@@ -690,9 +689,8 @@ TextEncoding ProfileFile::outputEncoding() const
 TextEncoding ProfileFile::utf8WithoutMarkOutput() const
 {
     bool nonAscii = false;
-    serialize(TextEncoding::Utf8, [&](QByteArrayView chunk) {
-        nonAscii = nonAscii || !isAscii(chunk);
-    });
+    serialize(TextEncoding::Utf8,
+              [&](QByteArrayView chunk) { nonAscii = nonAscii || !isAscii(chunk); });
     return nonAscii ? TextEncoding::Utf16Le : TextEncoding::Utf8;
 }
 

@@ -176,9 +176,8 @@ void TestCli::usageErrors_data()
         << QStringList{u"--from"_s, u"-1"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
     QTest::newRow("unknown target")
         << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"3"_s, u"radio.txt"_s};
-    QTest::newRow("--output and --output-dir")
-        << QStringList{u"--to"_s, u"pls"_s, u"--output"_s, u"a.pls"_s, u"--output-dir"_s, u"."_s,
-                       u"radio.txt"_s};
+    QTest::newRow("--output and --output-dir") << QStringList{
+        u"--to"_s, u"pls"_s, u"--output"_s, u"a.pls"_s, u"--output-dir"_s, u"."_s, u"radio.txt"_s};
     QTest::newRow("an extension that names no kind")
         << QStringList{u"--output"_s, u"stations.txt"_s, u"radio.txt"_s};
     QTest::newRow("no extension") << QStringList{u"--output"_s, u"stations"_s, u"radio.txt"_s};
@@ -204,7 +203,8 @@ void TestCli::helpAndVersion()
     // Every kind with its files; the window's with their list index.
     for (const char* line :
          {"  radio-txt (0)   radio.txt\n", "  foobar (4)      an SQLite database\n",
-          "  m3u             *.m3u, *.m3u8\n", "  xspf            *.xspf\n", "  json            *.json\n",
+          "  m3u             *.m3u, *.m3u8\n", "  xspf            *.xspf\n",
+          "  json            *.json\n",
           "  kavelo (0)      favorites.cfg in DIR, or --output FILE\n",
           "  mpc-be (1)      favorites.mpc_lst in DIR, or --output FILE\n",
           "  pls (2)         radio.pls in DIR, or --output FILE\n",
@@ -242,8 +242,9 @@ void TestCli::kindFromContent()
     if (file == u"<database>"_s) {
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(input), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "CREATE TABLE radio(name, url); INSERT INTO radio VALUES"
-                                  "('a','http://a'),('b','http://b');",
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE radio(name, url); INSERT INTO radio VALUES"
+                              "('a','http://a'),('b','http://b');",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
@@ -252,8 +253,8 @@ void TestCli::kindFromContent()
     }
     const Run run = tunerix({u"--to"_s, u"m3u"_s, u"input"_s}, m_path);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, u"Wrote %1 stations to %2/radio.m3u8 (read as %3)\n"_s.arg(stations)
-                          .arg(m_path, kind));
+    QCOMPARE(run.out, u"Wrote %1 stations to %2/radio.m3u8 (read as %3)\n"_s.arg(stations).arg(
+                          m_path, kind));
 }
 
 void TestCli::noKindFits_data()
@@ -313,11 +314,11 @@ void TestCli::outputFile()
     QFETCH(QByteArray, start);
     QFETCH(int, stations);
     QDir(m_path).mkdir(u"sub"_s);
-    const Run run = tunerix(arguments + QStringList{u"--output"_s, u"sub/"_s + name, u"radio.txt"_s},
-                            m_path);
+    const Run run =
+        tunerix(arguments + QStringList{u"--output"_s, u"sub/"_s + name, u"radio.txt"_s}, m_path);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out,
-             u"Wrote %1 stations to %2/sub/%3 (read as radio-txt)\n"_s.arg(stations).arg(m_path, name));
+    QCOMPARE(run.out, u"Wrote %1 stations to %2/sub/%3 (read as radio-txt)\n"_s.arg(stations).arg(
+                          m_path, name));
     QCOMPARE(entries(m_dir->filePath(u"sub"_s)), QStringList{name});
     QVERIFY(readBytes(m_dir->filePath(u"sub/"_s + name)).startsWith(start));
 }
@@ -330,7 +331,8 @@ void TestCli::newFormatsWarn()
     QCOMPARE(run.err, u"tunerix: warning: 1 station in list.m3u with an address relative to its "
                       u"folder, kept as written (first: #1 \"Here\")\n"_s);
 
-    writeBytes(m_dir->filePath(u"list.json"_s), "[1, {\"name\":\"a\"}, {\"name\":\"b\",\"url\":\"u\"}]");
+    writeBytes(m_dir->filePath(u"list.json"_s),
+               "[1, {\"name\":\"a\"}, {\"name\":\"b\",\"url\":\"u\"}]");
     run = tunerix({u"--to"_s, u"m3u"_s, u"list.json"_s}, m_path);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, u"tunerix: warning: 2 elements of list.json skipped: not an object with an "

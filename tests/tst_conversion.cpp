@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
 #include "conversion/Conversion.h"
-#include "core/ConversionError.h"
 #include "conversion/Detect.h"
 #include "conversion/Formats.h"
+#include "core/ConversionError.h"
 #include "platform/FileIo.h"
 
 #include <memory>
@@ -100,12 +100,13 @@ void TestConversion::tables()
     for (const SourceFormat& f : sourceFormats())
         sources.append(u"%1 %2 %3"_s.arg(f.kind).arg(f.cliName, f.entry));
     for (const TargetFormat& f : targetFormats())
-        targets.append(u"%1 %2 %3 %4 %5"_s.arg(f.kind).arg(f.cliName, f.entry, f.fileName).arg(f.mpc));
-    QCOMPARE(sources, (QStringList{u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s,
-                                   u"1 pls Playlist winamp etc (pls)"_s,
-                                   u"2 mpc-be MPC-BE Favorites list"_s,
-                                   u"3 kavelo Simple Kavelo 0.4"_s, u"4 foobar Foobar2000 sqlite"_s,
-                                   u"-1 m3u "_s, u"-1 xspf "_s, u"-1 json "_s}));
+        targets.append(
+            u"%1 %2 %3 %4 %5"_s.arg(f.kind).arg(f.cliName, f.entry, f.fileName).arg(f.mpc));
+    QCOMPARE(
+        sources,
+        (QStringList{u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s, u"1 pls Playlist winamp etc (pls)"_s,
+                     u"2 mpc-be MPC-BE Favorites list"_s, u"3 kavelo Simple Kavelo 0.4"_s,
+                     u"4 foobar Foobar2000 sqlite"_s, u"-1 m3u "_s, u"-1 xspf "_s, u"-1 json "_s}));
     QCOMPARE(targets, (QStringList{u"0 kavelo Simple Kavelo 0.4 - favorites.cfg 0"_s,
                                    u"1 mpc-be MPC-BE favorites.mpc_lst 1"_s,
                                    u"2 pls Playlist winamp etc... (pls) radio.pls 0"_s,
@@ -320,8 +321,9 @@ void TestConversion::detection_data()
     QTest::addColumn<QString>("kind"); // empty: none fits
     QTest::newRow("SQLite header") << QByteArray("SQLite format 3\0rest", 20) << u"foobar"_s;
     QTest::newRow("SQLite header cut short") << QByteArray("SQLite format 3") << QString();
-    QTest::newRow("XSPF") << QByteArray("<?xml version=\"1.0\"?>\n<playlist xmlns=\"http://xspf.org/ns/0/\">")
-                          << u"xspf"_s;
+    QTest::newRow("XSPF")
+        << QByteArray("<?xml version=\"1.0\"?>\n<playlist xmlns=\"http://xspf.org/ns/0/\">")
+        << u"xspf"_s;
     QTest::newRow("XSPF without namespace, after a comment")
         << QByteArray("\n  <!-- x --><playlist version=\"1\"><trackList>") << u"xspf"_s;
     QTest::newRow("other XML") << QByteArray("<html><body/></html>") << QString();
@@ -344,8 +346,10 @@ void TestConversion::detection_data()
     QTest::newRow("addresses only")
         << QByteArray("http://a/;stream\n# note\nmms://b\n/srv/c.mp3\nC:\\d.mp3\n") << u"m3u"_s;
     QTest::newRow("comments only") << QByteArray("# a\n# b\n") << QString();
-    QTest::newRow("semicolon list") << QByteArray("Radio;http://a\r\nTwo;http://b\r\n") << u"radio-txt"_s;
-    QTest::newRow("semicolon list in UTF-16BE") << utf16be(u"Radio;http://a\r\n"_s) << u"radio-txt"_s;
+    QTest::newRow("semicolon list")
+        << QByteArray("Radio;http://a\r\nTwo;http://b\r\n") << u"radio-txt"_s;
+    QTest::newRow("semicolon list in UTF-16BE")
+        << utf16be(u"Radio;http://a\r\n"_s) << u"radio-txt"_s;
     QTest::newRow("a line without semicolon") << QByteArray("Radio;http://a\nplain\n") << QString();
     QTest::newRow("empty") << QByteArray() << QString();
     // A head cut at the limit: its last line may be cut too, and is not judged.

@@ -163,7 +163,8 @@ void TestFaults::writerFailures_data()
         QTest::addRow("m3u, %s", f.name) << f.fault << u"m3u"_s << u"radio.m3u8"_s << f.ioMessage;
         QTest::addRow("xspf, %s", f.name) << f.fault << u"xspf"_s << u"radio.xspf"_s << f.ioMessage;
         // JSON goes to standard output unless --output names a file.
-        QTest::addRow("json, %s", f.name) << f.fault << u"json"_s << u"stations.json"_s << f.ioMessage;
+        QTest::addRow("json, %s", f.name)
+            << f.fault << u"json"_s << u"stations.json"_s << f.ioMessage;
     }
 }
 
@@ -186,7 +187,8 @@ void TestFaults::writerFailures()
                                        ? QStringList{u"--output"_s, s.target}
                                        : QStringList{u"--output-dir"_s, s.targetDir};
         cli.start(QStringLiteral(TUNERIX_CLI),
-                  QStringList{u"--from"_s, u"radio-txt"_s, u"--to"_s, kind} + output + QStringList{s.source});
+                  QStringList{u"--from"_s, u"radio-txt"_s, u"--to"_s, kind} + output +
+                      QStringList{s.source});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 1);

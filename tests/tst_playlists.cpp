@@ -118,11 +118,16 @@ void TestPlaylists::m3uFiles_data()
     QTest::addColumn<int>("relative");
     QTest::newRow("attributes, comments, blanks, no header titles")
         << u"extinf-attributes.m3u"_s
-        << QStringList{u"Jazz, Blues & More"_s, u"http://jazz.example/stream.mp3"_s,
-                       u"Padded Title"_s,       u"http://padded.example/live"_s,
-                       QString(),               u"http://untitled.example/;stream"_s,
-                       u"Local File"_s,         u"music/local file.mp3"_s,
-                       QString(),               u"http://no-title.example/"_s}
+        << QStringList{u"Jazz, Blues & More"_s,
+                       u"http://jazz.example/stream.mp3"_s,
+                       u"Padded Title"_s,
+                       u"http://padded.example/live"_s,
+                       QString(),
+                       u"http://untitled.example/;stream"_s,
+                       u"Local File"_s,
+                       u"music/local file.mp3"_s,
+                       QString(),
+                       u"http://no-title.example/"_s}
         << 1;
     QTest::newRow("ANSI, CR LF") << u"ansi.m3u"_s
                                  << QStringList{u"Café del Mar"_s, u"http://cafe.example/"_s,
@@ -152,17 +157,18 @@ void TestPlaylists::m3uLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("stations");
-    QTest::newRow("no header, LF") << QByteArray("http://a\nhttp://b")
-                                   << QStringList{QString(), u"http://a"_s, QString(), u"http://b"_s};
+    QTest::newRow("no header, LF")
+        << QByteArray("http://a\nhttp://b")
+        << QStringList{QString(), u"http://a"_s, QString(), u"http://b"_s};
     QTest::newRow("CR line ends") << QByteArray("#EXTINF:1,A\rhttp://a\r")
                                   << QStringList{u"A"_s, u"http://a"_s};
-    QTest::newRow("the later EXTINF wins") << QByteArray("#EXTINF:1,A\n#EXTINF:2,B\nhttp://b\n")
-                                           << QStringList{u"B"_s, u"http://b"_s};
+    QTest::newRow("the later EXTINF wins")
+        << QByteArray("#EXTINF:1,A\n#EXTINF:2,B\nhttp://b\n") << QStringList{u"B"_s, u"http://b"_s};
     QTest::newRow("a title belongs to the next address only")
         << QByteArray("#EXTINF:1,A\nhttp://a\nhttp://b\n")
         << QStringList{u"A"_s, u"http://a"_s, QString(), u"http://b"_s};
-    QTest::newRow("EXTINF in any letter case") << QByteArray("#extinf:-1,low\nu\n")
-                                               << QStringList{u"low"_s, u"u"_s};
+    QTest::newRow("EXTINF in any letter case")
+        << QByteArray("#extinf:-1,low\nu\n") << QStringList{u"low"_s, u"u"_s};
     QTest::newRow("an unclosed quote takes the commas")
         << QByteArray("#EXTINF:-1 a=\"x,y,z\nu\n") << QStringList{QString(), u"u"_s};
     QTest::newRow("an EXTINF at the end titles nothing")
@@ -170,12 +176,13 @@ void TestPlaylists::m3uLines_data()
     QTest::newRow("tabs trimmed, inner blanks kept")
         << QByteArray("\t#EXTINF:-1,\t A  B \t\n\t http://x/a b \t\n")
         << QStringList{u"A  B"_s, u"http://x/a b"_s};
-    QTest::newRow("UTF-8 without a mark") << QByteArray("#EXTINF:-1,Z\xC3\xBCrich\nu\n")
-                                          << QStringList{u"Zürich"_s, u"u"_s};
+    QTest::newRow("UTF-8 without a mark")
+        << QByteArray("#EXTINF:-1,Z\xC3\xBCrich\nu\n") << QStringList{u"Zürich"_s, u"u"_s};
     QTest::newRow("UTF-16LE") << utf16le(u"#EXTINF:-1,Ü\r\nhttp://u\r\n"_s)
                               << QStringList{u"Ü"_s, u"http://u"_s};
     QTest::newRow("a mark inside a line belongs to it")
-        << QByteArray("a\n\xEF\xBB\xBF" "b\n")
+        << QByteArray("a\n\xEF\xBB\xBF"
+                      "b\n")
         << QStringList{QString(), u"a"_s, QString(), QChar(0xFEFF) + u"b"_s};
     QTest::newRow("empty") << QByteArray() << QStringList();
     QTest::newRow("comments only") << QByteArray("#EXTM3U\n#EXTINF:-1,T\n") << QStringList();
@@ -190,14 +197,15 @@ void TestPlaylists::m3uLines()
 
 void TestPlaylists::m3uWriter()
 {
-    const Stations stations =
-        stationsOf({u"Ö1, \"live\""_s, u"http://oe1/"_s, u"No address"_s, QString(), u"Two\r\nlines"_s,
-                    u"http://x/\n"_s, u"Blank address"_s, u" \t"_s, QString(), u"http://empty-title/"_s,
-                    u"Lone "_s + kLoneSurrogate, u"http://s/"_s, u"Hash"_s, u" #x"_s,
-                    u"NUL address (found by fuzz_m3u)"_s, QString(QChar(0)) + u"x"_s});
+    const Stations stations = stationsOf(
+        {u"Ö1, \"live\""_s, u"http://oe1/"_s, u"No address"_s, QString(), u"Two\r\nlines"_s,
+         u"http://x/\n"_s, u"Blank address"_s, u" \t"_s, QString(), u"http://empty-title/"_s,
+         u"Lone "_s + kLoneSurrogate, u"http://s/"_s, u"Hash"_s, u" #x"_s,
+         u"NUL address (found by fuzz_m3u)"_s, QString(QChar(0)) + u"x"_s});
     Report report;
     QCOMPARE(serialize(writeM3u, stations, &report),
-             QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x96" "1, \"live\"\nhttp://oe1/\n"
+             QByteArray("#EXTM3U\n#EXTINF:-1,\xC3\x96"
+                        "1, \"live\"\nhttp://oe1/\n"
                         "#EXTINF:-1,Two lines\nhttp://x/ \n"
                         "#EXTINF:-1,\nhttp://empty-title/\n"
                         "#EXTINF:-1,Lone \xEF\xBF\xBD\nhttp://s/\n"
@@ -273,9 +281,9 @@ void TestPlaylists::xspfErrors_data()
     QTest::newRow("empty")
         << QByteArray()
         << file + u" is not well-formed XML: line 1, column 1: Premature end of document."_s;
-    QTest::newRow("another root")
-        << QByteArray("<rss version=\"2.0\"/>")
-        << file + u" is not an XSPF playlist: its root element is <rss>"_s;
+    QTest::newRow("another root") << QByteArray("<rss version=\"2.0\"/>")
+                                  << file +
+                                         u" is not an XSPF playlist: its root element is <rss>"_s;
     QTest::newRow("a playlist of another namespace")
         << QByteArray("<x:playlist xmlns:x=\"urn:other\"/>")
         << file + u" is not an XSPF playlist: its root element is <x:playlist>"_s;
@@ -300,14 +308,15 @@ void TestPlaylists::xspfEntityExpansionIsBounded()
     }
     doc += "]>\n<playlist><trackList><track><title>&l10;</title></track></trackList></playlist>";
     const QString message = errorOf(parseXspf, doc);
-    QVERIFY2(message.startsWith(u"/some/dir/list.x is not well-formed XML: "_s), qPrintable(message));
+    QVERIFY2(message.startsWith(u"/some/dir/list.x is not well-formed XML: "_s),
+             qPrintable(message));
 }
 
 void TestPlaylists::xspfWriter()
 {
-    const Stations stations = stationsOf({u"Rock & <Roll> \"1\""_s, u"http://a/?x=1&y=2"_s,
-                                          u"Two\r\nlines"_s, u"http://b/"_s,
-                                          u"Bell\u0007 and \uFFFE and "_s + kLoneSurrogate, QString()});
+    const Stations stations =
+        stationsOf({u"Rock & <Roll> \"1\""_s, u"http://a/?x=1&y=2"_s, u"Two\r\nlines"_s,
+                    u"http://b/"_s, u"Bell\u0007 and \uFFFE and "_s + kLoneSurrogate, QString()});
     Report report;
     QCOMPARE(serialize(writeXspf, stations, &report),
              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -335,11 +344,11 @@ void TestPlaylists::xspfWriter()
 void TestPlaylists::jsonDirectoryDump()
 {
     Report report;
-    QCOMPARE(pairsOf(ReadStationsJson(fixture(u"radio-directory.json"_s), report)),
-             (QStringList{u"Example FM"_s, u"http://stream.example.fm/live.mp3"_s,
-                          u"Resolved Empty"_s, u"http://fallback.example/stream"_s,
-                          u"Ö1 \"Klassik\""_s, u"http://oe1.example/é"_s, u"Our Own"_s,
-                          u"http://own.example/"_s}));
+    QCOMPARE(
+        pairsOf(ReadStationsJson(fixture(u"radio-directory.json"_s), report)),
+        (QStringList{u"Example FM"_s, u"http://stream.example.fm/live.mp3"_s, u"Resolved Empty"_s,
+                     u"http://fallback.example/stream"_s, u"Ö1 \"Klassik\""_s,
+                     u"http://oe1.example/é"_s, u"Our Own"_s, u"http://own.example/"_s}));
     QCOMPARE(report.notices().size(), 1);
     QCOMPARE(report.notices().first().kind, Notice::Kind::SkippedElement);
     QCOMPARE(report.notices().first().count, 3);
@@ -354,8 +363,10 @@ void TestPlaylists::jsonErrors_data()
     QTest::newRow("cut short") << QByteArray("[{\"title\":\"a\"")
                                << file + u" is not valid JSON: unterminated string at offset 13"_s;
     QTest::newRow("trailing comma")
-        << QByteArray("[1,]") << file + u" is not valid JSON: object is missing after a comma at offset 4"_s;
-    QTest::newRow("empty") << QByteArray() << file + u" is not valid JSON: illegal value at offset 0"_s;
+        << QByteArray("[1,]")
+        << file + u" is not valid JSON: object is missing after a comma at offset 4"_s;
+    QTest::newRow("empty") << QByteArray()
+                           << file + u" is not valid JSON: illegal value at offset 0"_s;
     QTest::newRow("an object") << QByteArray("{\"title\":\"a\",\"url\":\"u\"}")
                                << file + u" is not a JSON array of stations"_s;
 }
@@ -393,8 +404,8 @@ void TestPlaylists::jsonWriterMatchesQt()
 void TestPlaylists::jsonWriterKeepsWhatQtWouldLose()
 {
     // Qt writes both raw; its reader then drops the mark and cannot take the surrogate as UTF-8.
-    const Stations stations = stationsOf({QChar(0xFEFF) + u"Mark (found by fuzz_roundtrip)"_s,
-                                          kLoneSurrogate + u"x"_s});
+    const Stations stations =
+        stationsOf({QChar(0xFEFF) + u"Mark (found by fuzz_roundtrip)"_s, kLoneSurrogate + u"x"_s});
     const QByteArray bytes = serialize(writeJson, stations);
     QCOMPARE(bytes, QByteArray("[\n{\"title\":\"\\ufeffMark (found by fuzz_roundtrip)\","
                                "\"url\":\"\\ud800x\"}\n]\n"));
@@ -407,12 +418,12 @@ void TestPlaylists::everyWriterReadsBack_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("stations");
     // What every format holds: the ANSI code page's letters, empty titles, the formats' own signs.
-    const QStringList common{u"Café Müller €"_s, u"http://a.example/1"_s,
-                             QString(),          u"http://b.example/2"_s,
-                             u"a,b;c=d\"e"_s,    u"http://c.example/3?x=1&y=2"_s,
-                             u"<&>"_s,           u"http://d.example/<&>;"_s,
-                             u"#1 [hits]"_s,     u"rtsp://e.example/#x"_s};
-    const QStringList unicode{u"東京 FM 😀"_s, u"http://tokyo.example/é"_s, u"Ωmega"_s, u"http://x/"_s};
+    const QStringList common{
+        u"Café Müller €"_s, u"http://a.example/1"_s,         QString(), u"http://b.example/2"_s,
+        u"a,b;c=d\"e"_s,    u"http://c.example/3?x=1&y=2"_s, u"<&>"_s,  u"http://d.example/<&>;"_s,
+        u"#1 [hits]"_s,     u"rtsp://e.example/#x"_s};
+    const QStringList unicode{u"東京 FM 😀"_s, u"http://tokyo.example/é"_s, u"Ωmega"_s,
+                              u"http://x/"_s};
     for (const TargetFormat& target : targetFormats()) {
         const QString source = target.cliName;
         QTest::addRow("%s, common", qPrintable(source)) << source << source << common;

@@ -105,8 +105,8 @@ void TestPls::missingAndExtraEntries_data()
         << QByteArray("[playlist]\nfile10=u10\ntitle3=t3\nFILE1=u1\nfile0=x\nfile01=x\nfilex=x\n"
                       "file3=u3\nlength2=-1\n")
         << QStringList{QString(), u"t3"_s, QString()} << QStringList{u"u1"_s, u"u3"_s, u"u10"_s};
-    QTest::newRow("no count, no entries") << QByteArray("[playlist]\nversion=2\n") << QStringList()
-                                          << QStringList();
+    QTest::newRow("no count, no entries")
+        << QByteArray("[playlist]\nversion=2\n") << QStringList() << QStringList();
     QTest::newRow("no playlist section")
         << QByteArray("[other]\nnumberofentries=2\nfile1=u\n") << QStringList() << QStringList();
     QTest::newRow("semicolon list")
@@ -233,8 +233,8 @@ void TestPls::entriesAboveTheCountAreReported_data()
         << QString();
     QTest::newRow("a negative count too")
         << QByteArray("[playlist]\nnumberofentries=-1\ntitle7=G\n") << 1 << 7 << u"G"_s;
-    QTest::newRow("none above") << QByteArray("[playlist]\nnumberofentries=3\nfile1=a\n") << 0
-                                << 0 << QString();
+    QTest::newRow("none above") << QByteArray("[playlist]\nnumberofentries=3\nfile1=a\n") << 0 << 0
+                                << QString();
     QTest::newRow("no count: nothing is above")
         << QByteArray("[playlist]\nfile1=a\nfile9=i\n") << 0 << 0 << QString();
 }
@@ -345,7 +345,8 @@ void TestPls::ioErrors_data()
     QTest::newRow("EISDIR") << EISDIR << u"Dateizugriff verweigert"_s;
     QTest::newRow("ENOSPC") << ENOSPC << u"Zu wenig Speicherplatz"_s;
     QTest::newRow("EDQUOT") << EDQUOT << u"Zu wenig Speicherplatz"_s;
-    QTest::newRow("EFBIG, past the size limit, is a full disk") << EFBIG << u"Zu wenig Speicherplatz"_s;
+    QTest::newRow("EFBIG, past the size limit, is a full disk")
+        << EFBIG << u"Zu wenig Speicherplatz"_s;
     QTest::newRow("EIO stands as itself") << EIO << u"E/A-Fehler 5"_s;
     QTest::newRow("EINTR is not code 4") << EINTR << u"E/A-Fehler 4"_s;
 }

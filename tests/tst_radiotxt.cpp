@@ -146,14 +146,16 @@ void TestRadioTxt::file_data()
     // Only the file's first bytes are a mark; one further on belongs to its line, and to the field
     // split (two lists joined with cat).
     QTest::newRow("a mark at a later line's start belongs to it")
-        << QByteArray("A;u\r\n\xEF\xBB\xBF" "B;v\r\n") << QStringList{u"A"_s, u"\uFEFFB"_s}
-        << QStringList{u"u"_s, u"v"_s};
+        << QByteArray("A;u\r\n\xEF\xBB\xBF"
+                      "B;v\r\n")
+        << QStringList{u"A"_s, u"\uFEFFB"_s} << QStringList{u"u"_s, u"v"_s};
     QTest::newRow("a mark before a quote: the field is not quoted")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\"B;1\";v\r\n") << QStringList{u"\uFEFF\"B"_s}
         << QStringList{u"1\""_s};
     QTest::newRow("a mark after the mark of a UTF-8 file")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "C;w\r\n") << QStringList{u"\uFEFFC"_s}
-        << QStringList{u"w"_s};
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "C;w\r\n")
+        << QStringList{u"\uFEFFC"_s} << QStringList{u"w"_s};
     QTest::newRow("sample") << readBytes(fixture(u"radio-mixed.txt"_s))
                             << QStringList{u"Ö1 Klassik"_s, u"Radio \"Zürich\"; live"_s, QString(),
                                            u"Łódź FM"_s}

@@ -7,13 +7,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QMimeData>
-#include <QPushButton>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -134,10 +134,10 @@ void TestWindow::controls_data()
                              << u"Open Tunerix"_s << true;
     QTest::newRow("Button3") << u"Button3"_s << u"QPushButton"_s << QRect(496, 112, 75, 25)
                              << u"&Close"_s << true;
-    QTest::newRow("LinkLabel1")
-        << u"LinkLabel1"_s << u"LinkLabel"_s << QRect(200, 160, 0, 0)
-        << u"<a href=\"%1\">Visit my homepage</a>"_s.arg(QStringLiteral(TUNERIX_TEST_HOMEPAGE))
-        << true;
+    QTest::newRow("LinkLabel1") << u"LinkLabel1"_s << u"LinkLabel"_s << QRect(200, 160, 0, 0)
+                                << u"<a href=\"%1\">Visit my homepage</a>"_s.arg(
+                                       QStringLiteral(TUNERIX_TEST_HOMEPAGE))
+                                << true;
 }
 
 void TestWindow::controls()
@@ -191,10 +191,10 @@ void TestWindow::listsHoldTheWindowsKindsOnly()
             texts.append(c->itemText(i));
         return texts;
     };
-    QCOMPARE(items(m_form->ComboBox1),
-             (QStringList{u"Simple Kavelo 0.1 - 0.3"_s, u"Playlist winamp etc (pls)"_s,
-                          u"MPC-BE Favorites list"_s, u"Simple Kavelo 0.4"_s,
-                          u"Foobar2000 sqlite"_s}));
+    QCOMPARE(
+        items(m_form->ComboBox1),
+        (QStringList{u"Simple Kavelo 0.1 - 0.3"_s, u"Playlist winamp etc (pls)"_s,
+                     u"MPC-BE Favorites list"_s, u"Simple Kavelo 0.4"_s, u"Foobar2000 sqlite"_s}));
     QCOMPARE(items(m_form->ComboBox2), (QStringList{u"Simple Kavelo 0.4 -"_s, u"MPC-BE"_s,
                                                     u"Playlist winamp etc... (pls)"_s}));
 }
@@ -477,9 +477,8 @@ void TestWindow::toolkitOptionsChangeNothing()
 {
     // Were -platform read, the program would end at once for want of that plugin.
     QProcess program;
-    program.start(QStringLiteral(TUNERIX_WINDOW),
-                  {u"-platform"_s, u"no-such-platform"_s, u"-qwindowtitle"_s, u"Forged"_s,
-                   u"-reverse"_s});
+    program.start(QStringLiteral(TUNERIX_WINDOW), {u"-platform"_s, u"no-such-platform"_s,
+                                                   u"-qwindowtitle"_s, u"Forged"_s, u"-reverse"_s});
     QVERIFY(program.waitForStarted());
     QVERIFY2(!program.waitForFinished(3000), program.readAllStandardError().constData());
     program.kill();

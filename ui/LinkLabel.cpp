@@ -24,8 +24,7 @@ QString LinkLabel::link() const
 
 void LinkLabel::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !link().isEmpty()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !link().isEmpty()) {
         emit linkActivated(link());
         event->accept();
         return;

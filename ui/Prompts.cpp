@@ -36,8 +36,7 @@ protected:
 void box(QWidget* owner, QMessageBox::Icon icon, const QString& title, QString text,
          const QStringList& details = {})
 {
-    CentredMessageBox box(icon, title,
-                          text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+    CentredMessageBox box(icon, title, text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                           QMessageBox::Ok, owner);
     // Paths and station texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
@@ -60,7 +59,8 @@ public:
     }
     ~ThrowawaySettings()
     {
-        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString home =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, home);
     }

@@ -1,7 +1,7 @@
 #include "ui/Unit1.h"
 
-#include "core/ConversionError.h"
 #include "conversion/Formats.h"
+#include "core/ConversionError.h"
 #include "platform/FileIo.h"
 #include "ui/AppInfo.h"
 
