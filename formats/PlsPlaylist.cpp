@@ -44,7 +44,8 @@ void appendStation(const ProfileFile& file, qint64 n, Stations& stations)
 
 } // namespace
 
-Stations readPls(const ProfileFile& file, const QString& fileName, Report& report)
+Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
+                  int countLimit)
 {
     Stations stations;
     const QString countText = file.read(kPlaylist, u"numberofentries");
@@ -52,7 +53,7 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
     const bool counted = !countText.isEmpty();
     const int count = counted ? parseProfileInt(countText, 0) : 0;
     // Every number up to the count adds a station, with or without entries, up to the limit.
-    const qint64 limit = qBound(0, count, kPlsCountLimit);
+    const qint64 limit = qBound(0, count, countLimit);
     stations.reserve(limit, 0);
     for (qint64 n = 1; n <= limit; ++n)
         appendStation(file, n, stations);
@@ -73,7 +74,7 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
     sortUnique(numbers);
     for (const qint64 n : numbers)
         appendStation(file, n, stations);
-    if (counted && count > kPlsCountLimit && numbers.size() < count - kPlsCountLimit) {
+    if (counted && count > countLimit && numbers.size() < count - countLimit) {
         Notice notice;
         notice.kind = Notice::Kind::CountCapped;
         notice.file = fileName;

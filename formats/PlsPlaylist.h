@@ -27,7 +27,9 @@ constexpr int kPlsCountLimit = 100000;
 // A longer path fails with input/output error 3 before anything is written.
 constexpr qsizetype kPlsMaxPathLength = 259;
 
-Stations readPls(const ProfileFile& file, const QString& fileName, Report& report);
+// countLimit: kPlsCountLimit; a fuzz target takes a smaller one to reach both sides of it cheaply.
+Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
+                 int countLimit = kPlsCountLimit);
 // Hands the file's bytes to sink in pieces; stops when sink returns false.
 bool writePls(const Stations& stations, const QString& fileName, Report& report,
               const std::function<bool(QByteArrayView)>& sink);

@@ -26,7 +26,8 @@ Stations sourceStations(const uint8_t* data, size_t size)
             return Stations();
         }
     case 1:
-        return readPls(ProfileFile::fromBytes(bytes), QStringLiteral("x.pls"), report);
+        // A small count limit: the round trip needs no 100000 empty stations.
+        return readPls(ProfileFile::fromBytes(bytes), QStringLiteral("x.pls"), report, 64);
     default: { // any texts at all, split from UTF-16
         const QStringList parts = utf16Of(data + 1, size - 1).split(QChar(0x1F));
         Stations stations;
