@@ -24,9 +24,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -318,6 +320,103 @@ Measure measure(const QString& self, const QString& op, qint64 n, const QString&
     return best;
 }
 
+// A whole program run: its wall time and peak resident size. stdoutPath, when given, receives
+// what it prints.
+struct ProcessRun {
+    double seconds = 0;
+    qint64 peakBytes = 0;
+};
+
+ProcessRun runProcess(const QStringList& arguments, const QString& stdoutPath = {})
+{
+    QList<QByteArray> encoded;
+    for (const QString& a : arguments)
+        encoded.append(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : encoded)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = QFile::encodeName(stdoutPath.isEmpty() ? u"/dev/null"_s : stdoutPath);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // tunerix's warnings
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot start %s", argv[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    int status;
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    const double t = seconds(timer);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s failed", argv[0]);
+    return {t, qint64(usage.ru_maxrss) * 1024};
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+struct WholeConversion {
+    const char* name;
+    QString from, to, source;
+    double target; // the ratio to reach
+    bool againstShell = false;
+};
+
+// Each conversion as a whole tunerix process, against a durable copy of the same source into the
+// output directory (dd bs=1M conv=fsync: our writers flush before they rename), or against the
+// sqlite3 shell's export of the same query into a file; runs alternate, each figure the median of
+// five.
+void wholeConversions(qint64 n, const QString& dir, std::map<QString, std::map<qint64, double>>& times)
+{
+    const QString out = dir + u"/whole"_s;
+    QDir().mkpath(out);
+    const WholeConversion conversions[] = {
+        {"radio-txt -> radio.pls", u"radio-txt"_s, u"pls"_s, radioTxt(dir, n), 4},
+        {"radio-txt -> favorites.cfg", u"radio-txt"_s, u"kavelo"_s, radioTxt(dir, n), 5},
+        {"radio.pls -> radio.pls", u"pls"_s, u"pls"_s, plsFile(dir, n), 5},
+        {"favorites.cfg -> radio.pls", u"kavelo"_s, u"pls"_s, favoritesFile(dir, n), 2},
+        {"database -> radio.pls", u"foobar"_s, u"pls"_s, databaseFile(dir, n), 2, true},
+    };
+    for (const WholeConversion& c : conversions) {
+        QList<double> ours, reference;
+        qint64 peak = 0;
+        for (int run = 0; run < 5; ++run) {
+            QFile::remove(out + u"/favorites.cfg"_s); // a fresh target each time
+            const ProcessRun r = runProcess({QStringLiteral(TUNERIX_CLI), u"--from"_s, c.from,
+                                             u"--to"_s, c.to, u"--output-dir"_s, out, c.source});
+            ours.append(r.seconds);
+            peak = qMax(peak, r.peakBytes);
+            reference.append(
+                c.againstShell
+                    ? runProcess({u"sqlite3"_s, u"-readonly"_s, c.source,
+                                  QString::fromLatin1(kFoobarQuery)},
+                                 out + u"/shell-export"_s)
+                          .seconds
+                    : runProcess({u"dd"_s, u"if="_s + c.source, u"of="_s + out + u"/copy"_s,
+                                  u"bs=1M"_s, u"conv=fsync"_s, u"status=none"_s})
+                          .seconds);
+        }
+        const QString written =
+            out + (c.to == u"pls"_s ? u"/radio.pls"_s : u"/favorites.cfg"_s);
+        const qint64 larger = qMax(QFileInfo(c.source).size(), QFileInfo(written).size());
+        const double t = median(ours), d = median(reference);
+        times[u"whole "_s + QString::fromLatin1(c.name)][n] = t;
+        std::printf("%-28s %9lld %10.1f %9.1f %6.1f %6.0f%s %9.1f %7.2f\n", c.name,
+                    static_cast<long long>(n), t * 1e3, d * 1e3, t / d, c.target,
+                    c.againstShell ? " (shell)" : "        ", double(peak) / 1e6,
+                    double(peak) / double(larger));
+        std::fflush(stdout);
+    }
+}
+
 double cpSeconds(const QString& source, const QString& dir)
 {
     double best = 1e9;
@@ -410,6 +509,13 @@ int main(int argc, char* argv[])
         row(u"read-database"_s, n, database, &shell);
         std::fflush(stdout);
     }
+    std::printf("\nWhole tunerix processes, beside D: a durable copy of the same source (dd bs=1M\n"
+                "conv=fsync) or the sqlite3 shell's export of the same query; alternating runs,\n"
+                "medians of five; peak over the larger of source and target.\n\n");
+    std::printf("%-28s %9s %10s %9s %6s %14s %9s %7s\n", "conversion", "stations", "tunerix ms",
+                "D ms", "x D", "target", "peak MB", "x file");
+    for (const qint64 n : sizes)
+        wholeConversions(n, dir, times);
     const Measure huge = measure(self, u"read-pls-huge-count"_s, sizes.first(), dir);
     std::printf("\nnumberofentries=2147483647 with three entries: %.1f ms, peak %.1f MB\n",
                 huge.seconds * 1e3, double(huge.peakBytes) / 1e6);
