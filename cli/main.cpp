@@ -192,7 +192,9 @@ int main(int argc, char* argv[])
     qsizetype written = conversion.stations().size();
     for (const Notice& notice : conversion.report().notices()) {
         err << "tunerix: warning: " << describe(notice) << '\n';
-        if (notice.kind == Notice::Kind::MissingAddress)
+        // Stations the writer left out of the target.
+        if (notice.kind == Notice::Kind::MissingAddress ||
+            notice.kind == Notice::Kind::CommentAddress)
             written -= notice.count;
     }
     err.flush();

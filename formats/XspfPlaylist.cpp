@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -87,11 +86,12 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
     // What follows the root must be well-formed too.
     while (!xml.atEnd())
         xml.readNext();
-    if (xml.hasError())
+    if (xml.hasError()) {
+        const qint64 column = xml.columnNumber() + 1; // Qt counts columns from 0
         throw ConversionError(u"%1 is not well-formed XML: line %2, column %3: %4"_s.arg(
             QDir::toNativeSeparators(path), QString::number(xml.lineNumber()),
-            QString::number(xml.columnNumber() + 1),
-            xml.errorString())); // Qt counts columns from 0
+            QString::number(column), xml.errorString()));
+    }
     return stations;
 }
 
@@ -147,10 +147,9 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
                const std::function<bool(QByteArrayView)>& sink)
 {
     // Written into a text that goes to the sink as UTF-8 every megabyte or so: far fewer, larger
-    // conversions than the writer makes on a device.
-    // Into a text the writer knows no encoding, so the declaration that names the one the sink
-    // gets comes first, from us.
-    QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s; // the writer breaks the line
+    // conversions than the writer makes on a device. Into a text the writer names no encoding,
+    // so the declaration comes from us (the writer breaks the line after it).
+    QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
     QXmlStreamWriter xml(&text);
     bool ok = true;
     auto flush = [&] {

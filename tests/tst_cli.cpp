@@ -338,6 +338,14 @@ void TestCli::newFormatsWarn()
     QCOMPARE(run.err, u"tunerix: warning: 2 elements of list.json skipped: not an object with an "
                       u"address (first: #1)\n"_s);
 
+    // An address M3U can only read as a comment is left out, and not counted as written.
+    writeBytes(m_dir->filePath(u"hash.txt"_s), "A;#x\r\nB;http://b\r\n");
+    run = tunerix({u"--to"_s, u"m3u"_s, u"hash.txt"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"Wrote 1 station to %1/radio.m3u8 (read as radio-txt)\n"_s.arg(m_path));
+    QCOMPARE(run.err, u"tunerix: warning: 1 station whose address starts with \"#\", which M3U "
+                      u"reads as a comment, left out of radio.m3u8 (first: #1 \"A\")\n"_s);
+
     writeBytes(m_dir->filePath(u"list.pls"_s),
                "[playlist]\nnumberofentries=1\nfile1=a\nfile2=b\ntitle2=B\n");
     run = tunerix({u"--to"_s, u"m3u"_s, u"list.pls"_s}, m_path);
