@@ -24,6 +24,31 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// A text as the XSPF writer and reader bring it back: line breaks as blanks, characters outside
+// XML 1.0 left out, trimmed.
+inline QString asXspfReadsItBack(const QString& text)
+{
+    QString flat = text;
+    for (qsizetype i = 0; i < flat.size(); ++i) {
+        if (flat[i] == u'\r' && i + 1 < flat.size() && flat[i + 1] == u'\n')
+            flat.remove(i + 1, 1);
+        if (flat[i] == u'\r' || flat[i] == u'\n')
+            flat[i] = u' ';
+    }
+    QString kept;
+    for (qsizetype i = 0; i < flat.size(); ++i) {
+        const char16_t c = flat[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < flat.size() && flat[i + 1].isLowSurrogate()) {
+            kept.append(flat[i]).append(flat[i + 1]);
+            ++i;
+        } else if ((c >= 0x20 && !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF) ||
+                   c == 0x9 || c == 0xA || c == 0xD) {
+            kept.append(flat[i]);
+        }
+    }
+    return kept.trimmed();
+}
+
 // The input as UTF-16 code units, so a target reaches every character, surrogates included.
 inline QString utf16Of(const uint8_t* data, size_t size)
 {

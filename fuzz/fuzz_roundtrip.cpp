@@ -139,24 +139,9 @@ void checkXspf(const Stations& stations)
     const QByteArray bytes = collect([&](const ByteSink& sink) {
         return writeXspf(stations, QStringLiteral("radio.xspf"), report, sink);
     });
-    auto expected = [](const QString& s) {
-        const QString flat = lineBreaksAsBlanks(s);
-        QString kept;
-        for (qsizetype i = 0; i < flat.size(); ++i) {
-            const char16_t c = flat[i].unicode();
-            if (QChar::isHighSurrogate(c) && i + 1 < flat.size() && flat[i + 1].isLowSurrogate()) {
-                kept.append(flat[i]).append(flat[i + 1]);
-                ++i;
-            } else if ((c >= 0x20 && !QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF) ||
-                       c == 0x9 || c == 0xA || c == 0xD) {
-                kept.append(flat[i]);
-            }
-        }
-        return kept.trimmed();
-    };
     Stations kept;
     for (qsizetype i = 0; i < stations.size(); ++i)
-        kept.append(expected(stations.titel(i)), expected(stations.url(i)));
+        kept.append(asXspfReadsItBack(stations.titel(i)), asXspfReadsItBack(stations.url(i)));
     FUZZ_CHECK(parseXspf(bytes, QStringLiteral("radio.xspf"), report) == kept);
 }
 

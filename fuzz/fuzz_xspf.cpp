@@ -1,5 +1,6 @@
 // The XSPF reader on any bytes (Qt's parser below it): no crash, no unbounded expansion, and what
-// it read comes back through the writer, line breaks as blanks.
+// it read comes back through the writer, line breaks as blanks and what XML cannot hold left out
+// (a declared encoding can decode to an unpaired surrogate, which Qt's parser lets through).
 #include "FuzzSupport.h"
 
 #include "formats/XspfPlaylist.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     Stations expected;
     for (qsizetype i = 0; i < stations.size(); ++i)
-        expected.append(lineBreaksAsBlanks(stations.titel(i)), lineBreaksAsBlanks(stations.url(i)));
+        expected.append(asXspfReadsItBack(stations.titel(i)), asXspfReadsItBack(stations.url(i)));
     FUZZ_CHECK(parseXspf(bytes, QStringLiteral("radio.xspf"), report) == expected);
     return 0;
 }
