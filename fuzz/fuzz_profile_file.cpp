@@ -19,9 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QByteArray before = profile.toBytes();
     FUZZ_CHECK(ProfileFile::fromBytes(before).toBytes() == before);
+    // Keys the profile functions cannot hold as entries: a key that begins with "[" stands as a
+    // header line once its line holds a "]".
     if (key.isEmpty() || key.contains(u'\r') || key.contains(u'\n') || key.contains(u'=') ||
-        key.trimmed().startsWith(u';') || section.contains(u']') || section.contains(u'\r') ||
-        section.contains(u'\n') || section.contains(QChar(0)) || key.contains(QChar(0)))
+        key.trimmed().startsWith(u';') || key.trimmed().startsWith(u'[') ||
+        section.contains(u']') || section.contains(u'\r') || section.contains(u'\n') ||
+        section.contains(QChar(0)) || key.contains(QChar(0)))
         return 0;
     profile.write(section, key, value);
     const QString expected = ProfileFile::storedValue(value);
