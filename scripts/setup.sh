@@ -2,8 +2,9 @@
 # Everything here reports on stderr, so that tunerix's standard output stays its own.
 
 TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev sqlite3 fonts-dejavu-core)
-# The tests also compile the Windows resources with the MinGW resource compiler.
-TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 cpp)
+# The tests also compile the Windows resources with the MinGW resource compiler, and make and
+# check the Debian package (the manual page from --help, dependencies from the shared libraries).
+TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 cpp help2man dpkg-dev file lintian)
 # ./fuzz.sh builds with clang's libFuzzer.
 TUNERIX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
