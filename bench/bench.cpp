@@ -4,6 +4,7 @@
 //
 //   tunerix_bench [--sizes 10000,100000,1000000] [--dir DIR]
 
+#include "conversion/Formats.h"
 #include "core/Report.h"
 #include "core/Stations.h"
 #include "formats/FavoritesList.h"
@@ -40,9 +41,6 @@ extern char** environ;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using Reader = Stations (*)(const QString&, Report&);
-using Writer = void (*)(const Stations&, const QString&, Report&);
 
 QString radioTxt(const QString& dir, qint64 n)
 {
@@ -374,7 +372,8 @@ struct WholeConversion {
 // output directory (dd bs=1M conv=fsync: our writers flush before they rename), or against the
 // sqlite3 shell's export of the same query into a file; runs alternate, each figure the median of
 // five.
-void wholeConversions(qint64 n, const QString& dir, std::map<QString, std::map<qint64, double>>& times)
+void wholeConversions(qint64 n, const QString& dir,
+                      std::map<QString, std::map<qint64, double>>& times)
 {
     const QString out = dir + u"/whole"_s;
     QDir().mkpath(out);
@@ -394,18 +393,16 @@ void wholeConversions(qint64 n, const QString& dir, std::map<QString, std::map<q
                                              u"--to"_s, c.to, u"--output-dir"_s, out, c.source});
             ours.append(r.seconds);
             peak = qMax(peak, r.peakBytes);
-            reference.append(
-                c.againstShell
-                    ? runProcess({u"sqlite3"_s, u"-readonly"_s, c.source,
-                                  QString::fromLatin1(kFoobarQuery)},
-                                 out + u"/shell-export"_s)
-                          .seconds
-                    : runProcess({u"dd"_s, u"if="_s + c.source, u"of="_s + out + u"/copy"_s,
-                                  u"bs=1M"_s, u"conv=fsync"_s, u"status=none"_s})
-                          .seconds);
+            reference.append(c.againstShell ? runProcess({u"sqlite3"_s, u"-readonly"_s, c.source,
+                                                          QString::fromLatin1(kFoobarQuery)},
+                                                         out + u"/shell-export"_s)
+                                                  .seconds
+                                            : runProcess({u"dd"_s, u"if="_s + c.source,
+                                                          u"of="_s + out + u"/copy"_s, u"bs=1M"_s,
+                                                          u"conv=fsync"_s, u"status=none"_s})
+                                                  .seconds);
         }
-        const QString written =
-            out + (c.to == u"pls"_s ? u"/radio.pls"_s : u"/favorites.cfg"_s);
+        const QString written = out + (c.to == u"pls"_s ? u"/radio.pls"_s : u"/favorites.cfg"_s);
         const qint64 larger = qMax(QFileInfo(c.source).size(), QFileInfo(written).size());
         const double t = median(ours), d = median(reference);
         times[u"whole "_s + QString::fromLatin1(c.name)][n] = t;

@@ -13,20 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
-}
-
-QStringView trimmed(QStringView line)
-{
-    while (!line.isEmpty() && isBlank(line.front()))
-        line = line.sliced(1);
-    while (!line.isEmpty() && isBlank(line.back()))
-        line.chop(1);
-    return line;
-}
-
 bool equalsAsciiCi(QStringView text, QStringView lower)
 {
     return text.size() == lower.size() && startsWithAsciiCi(text, lower);
@@ -66,7 +52,7 @@ std::optional<QStringView> sectionName(QStringView line)
     const qsizetype close = line.lastIndexOf(u']');
     if (close < 0)
         return std::nullopt;
-    return trimmed(line.sliced(1, close - 1));
+    return trimmedBlanks(line.sliced(1, close - 1));
 }
 
 bool isDigits(QStringView text)
@@ -130,7 +116,7 @@ const SourceFormat* detectSourceFormat(QByteArrayView head)
     // The lines, the last one only when the head holds the whole file.
     QList<QStringView> lines;
     forEachLine(text.utf16(), text.size(), [&](qsizetype b, qsizetype e) {
-        lines.append(trimmed(QStringView(text).sliced(b, e - b)));
+        lines.append(trimmedBlanks(QStringView(text).sliced(b, e - b)));
     });
     if (head.size() >= kDetectionBytes && !lines.isEmpty())
         lines.removeLast();

@@ -25,8 +25,6 @@ QString first(const Notice& n)
     return u" (first: #%1 \"%2\")"_s.arg(n.firstNumber).arg(withVisibleControls(n.firstTitle));
 }
 
-QString describeRaw(const Notice& n);
-
 } // namespace
 
 QString withVisibleControls(QStringView text)
@@ -53,16 +51,10 @@ QString withVisibleControls(QStringView text)
     return out;
 }
 
-QString describe(const Notice& notice)
-{
-    Notice n = notice;
-    n.file = withVisibleControls(n.file);
-    return describeRaw(n);
-}
-
 namespace {
 
-QString describeRaw(const Notice& n)
+// The notice's line, its file name already made visible.
+QString sentence(const Notice& n)
 {
     switch (n.kind) {
     case Notice::Kind::MissingAddress:
@@ -113,6 +105,13 @@ QString describeRaw(const Notice& n)
 }
 
 } // namespace
+
+QString describe(const Notice& notice)
+{
+    Notice n = notice;
+    n.file = withVisibleControls(n.file);
+    return sentence(n);
+}
 
 QStringList describe(const Report& report)
 {

@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename Char> bool isBlank(Char c)
-{
-    return c == Char(' ') || c == Char('\t') || c == Char('\v') || c == Char('\f');
-}
-
 template <typename Char> void trim(const Char* p, qsizetype& begin, qsizetype& end)
 {
     while (begin < end && isBlank(p[begin]))

@@ -4,6 +4,7 @@
 
 #include "core/ConversionError.h"
 #include "core/Stations.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,13 +29,7 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size)
 // XML 1.0 left out, trimmed.
 inline QString asXspfReadsItBack(const QString& text)
 {
-    QString flat = text;
-    for (qsizetype i = 0; i < flat.size(); ++i) {
-        if (flat[i] == u'\r' && i + 1 < flat.size() && flat[i + 1] == u'\n')
-            flat.remove(i + 1, 1);
-        if (flat[i] == u'\r' || flat[i] == u'\n')
-            flat[i] = u' ';
-    }
+    const QString flat = lineBreaksAsBlanks(text);
     QString kept;
     for (qsizetype i = 0; i < flat.size(); ++i) {
         const char16_t c = flat[i].unicode();

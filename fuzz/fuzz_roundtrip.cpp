@@ -115,13 +115,7 @@ void checkM3u(const Stations& stations)
     });
     auto expected = [](const QString& s) {
         const QString text = withoutSurrogates(lineBreaksAsBlanks(s));
-        QStringView v(text);
-        auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; };
-        while (!v.isEmpty() && blank(v.front()))
-            v = v.sliced(1);
-        while (!v.isEmpty() && blank(v.back()))
-            v.chop(1);
-        return v.toString();
+        return trimmedBlanks(QStringView(text)).toString();
     };
     Stations kept;
     for (qsizetype i = 0; i < stations.size(); ++i) {

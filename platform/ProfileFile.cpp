@@ -17,31 +17,9 @@ constexpr qint32 kKeyIndexThreshold = 32; // sections longer than this get a has
 constexpr qsizetype kChunk = 1 << 20;
 
 // Blanks are space, TAB, VT and FF, nothing else (no U+00A0).
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-bool isBlank(QChar c)
-{
-    return c.unicode() < 0x80 && isBlank(char(c.unicode()));
-}
-
 char foldAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
-
-template <typename View> View trimmed(View s)
-{
-    // Views only: a trimmed copy of a QString would be gone before its view is used.
-    static_assert(std::is_same_v<View, QStringView> || std::is_same_v<View, QByteArrayView>);
-    qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.sliced(b, e - b);
 }
 
 // A NUL ends the name or value it stands in, and with it the line.
@@ -82,7 +60,7 @@ bool headerName(QByteArrayView line, QByteArrayView* name)
     const qsizetype close = line.lastIndexOf(']');
     if (close <= i)
         return false;
-    *name = trimmed(line.sliced(i + 1, close - i - 1));
+    *name = trimmedBlanks(line.sliced(i + 1, close - i - 1));
     return true;
 }
 
@@ -101,14 +79,14 @@ bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value, bool
     if (valued)
         *valued = eq >= 0;
     if (eq < 0) {
-        *key = trimmed(line);
+        *key = trimmedBlanks(line);
         if (value)
             *value = {};
         return !key->isEmpty();
     }
-    *key = trimmed(line.first(eq));
+    *key = trimmedBlanks(line.first(eq));
     if (value)
-        *value = trimmed(line.sliced(eq + 1));
+        *value = trimmedBlanks(line.sliced(eq + 1));
     return true;
 }
 
@@ -129,7 +107,7 @@ QStringView cutAtNul(QStringView s)
 // How the profile functions see a name they are given: up to a NUL, trimmed.
 QStringView asGiven(QStringView name)
 {
-    return trimmed(cutAtNul(name));
+    return trimmedBlanks(cutAtNul(name));
 }
 
 void setWtf8(QByteArray& out, QStringView text)
@@ -257,7 +235,7 @@ QString ProfileFile::storedValue(QStringView value)
 {
     const QStringView given = asGiven(value);
     const QString flat = hasLineBreak(given) ? lineBreaksAsBlanks(given) : given.toString();
-    QStringView v = trimmed(QStringView(flat));
+    QStringView v = trimmedBlanks(QStringView(flat));
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.toString();
@@ -566,7 +544,7 @@ void ProfileFile::write(QStringView section, QStringView key, QStringView value)
     QString flat;
     if (hasLineBreak(v)) {
         flat = lineBreaksAsBlanks(v);
-        v = trimmed(QStringView(flat));
+        v = trimmedBlanks(QStringView(flat));
     }
     const QStringView k = asGiven(key);
     const QStringView sectionName = asGiven(section);
@@ -613,24 +591,24 @@ void ProfileFile::writeLiteral(qint32 section, QStringView key, QByteArrayView v
     QList<QByteArray> lines;
     for (const QStringView line : splitLines(key)) {
         lines.append(QByteArray());
-        setWtf8(lines.last(), trimmed(line));
+        setWtf8(lines.last(), trimmedBlanks(line));
     }
     const qsizetype k = lines.size();
     for (qint32 line = m_sections[section].first; line >= 0; line = m_lines[line].next) {
         qint32 at = line;
         qsizetype matched = 0;
         for (; matched < k - 1 && at >= 0; ++matched, at = m_lines[at].next) {
-            if (!sameName(trimmed(cutAtNul(lineText(at))), lines[matched]))
+            if (!sameName(trimmedBlanks(cutAtNul(lineText(at))), lines[matched]))
                 break;
         }
         if (matched < k - 1 || at < 0)
             continue;
         const QByteArrayView last = cutAtNul(lineText(at));
         const qsizetype eq = last.indexOf('=');
-        if (eq < 0 || !sameName(trimmed(last.first(eq)), lines[k - 1]))
+        if (eq < 0 || !sameName(trimmedBlanks(last.first(eq)), lines[k - 1]))
             continue;
-        if (trimmed(last.sliced(eq + 1)) != value) {
-            const QByteArray spelled = trimmed(last.first(eq)).toByteArray();
+        if (trimmedBlanks(last.sliced(eq + 1)) != value) {
+            const QByteArray spelled = trimmedBlanks(last.first(eq)).toByteArray();
             m_lines[at].begin = store(spelled, "=", value);
             m_changed = true;
         }

@@ -1,7 +1,6 @@
 #include "platform/TextCodec.h"
 
 #include "core/ConversionError.h"
-#include "platform/TextLines.h"
 
 #include <array>
 #include <cstring>
@@ -210,20 +209,6 @@ bool ansiCanHold(QStringView text)
 }
 
 #endif
-
-LineSource lineSource(QByteArrayView bytes)
-{
-    LineSource source;
-    source.encoding = detectEncoding(bytes);
-    if (source.isWide()) {
-        source.wide = decodeText(bytes).text;
-        return source;
-    }
-    source.bytes = bytes.sliced(byteOrderMarkSize(source.encoding));
-    if (source.encoding == TextEncoding::Utf8Bom && !isValidUtf8(source.bytes))
-        throw ConversionError(kDecodingFailureMessage);
-    return source;
-}
 
 bool startsWithAsciiCi(QStringView text, QStringView lower)
 {

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <type_traits>
+
 enum class TextEncoding {
     Ansi,    // no mark, the ANSI code page
     Utf8,    // no mark, detected by its bytes
@@ -48,6 +50,30 @@ QString decodeAnsi(QByteArrayView bytes);
 // Characters the code page cannot hold become "?", one per character; *lossy tells whether any did.
 QByteArray encodeAnsi(QStringView text, bool* lossy = nullptr);
 bool ansiCanHold(QStringView text);
+
+// The blanks every reader of ours trims around names, values and lines: space, TAB, VT and FF
+// (not U+00A0 or other spaces). For any character type: bytes, QChar, char16_t.
+template <typename Char> constexpr bool isBlank(Char c)
+{
+    return c == Char(' ') || c == Char('\t') || c == Char('\v') || c == Char('\f');
+}
+constexpr bool isBlank(QChar c)
+{
+    return isBlank(c.unicode());
+}
+
+// The view without blanks at either end. Views only: a trimmed copy of a QString would be gone
+// before its view is used.
+template <typename View> View trimmedBlanks(View s)
+{
+    static_assert(std::is_same_v<View, QStringView> || std::is_same_v<View, QByteArrayView>);
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
 
 // Whether text begins with the lower-case ASCII word, letter case ignored for A-Z only, as
 // profile names and playlist tags compare.

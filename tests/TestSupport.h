@@ -1,6 +1,9 @@
 // Small helpers shared by the tests: real files in a temporary directory.
 #pragma once
 
+#include "core/Report.h"
+#include "core/Stations.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -33,6 +36,20 @@ inline QString fixture(const QString& name)
 inline QStringList entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// Everything a writer's serializer hands its sink.
+template <typename Serializer>
+QByteArray serialized(Serializer serializer, const Stations& stations, const QString& fileName,
+                      Report* report = nullptr)
+{
+    Report ignored;
+    QByteArray bytes;
+    serializer(stations, fileName, report ? *report : ignored, [&](QByteArrayView b) {
+        bytes.append(b);
+        return true;
+    });
+    return bytes;
 }
 
 inline QByteArray utf16le(const QString& text, bool mark = true)

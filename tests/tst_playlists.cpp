@@ -29,13 +29,7 @@ Stations parse(Parser parser, const QByteArray& bytes, Report* report = nullptr)
 
 QByteArray serialize(Serializer serializer, const Stations& stations, Report* report = nullptr)
 {
-    Report ignored;
-    QByteArray bytes;
-    serializer(stations, u"out.x"_s, report ? *report : ignored, [&](QByteArrayView b) {
-        bytes.append(b);
-        return true;
-    });
-    return bytes;
+    return serialized(serializer, stations, u"out.x"_s, report);
 }
 
 bool writeJson(const Stations& stations, const QString&, Report&,

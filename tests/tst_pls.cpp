@@ -19,13 +19,7 @@ Stations read(const QByteArray& bytes, Report* report = nullptr)
 
 QByteArray written(const Stations& stations, Report* report = nullptr)
 {
-    Report ignored;
-    QByteArray bytes;
-    writePls(stations, u"radio.pls"_s, report ? *report : ignored, [&](QByteArrayView b) {
-        bytes.append(b);
-        return true;
-    });
-    return bytes;
+    return serialized(writePls, stations, u"radio.pls"_s, report);
 }
 
 QString writeFailure(const Stations& stations, const QString& path)
