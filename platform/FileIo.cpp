@@ -1,12 +1,13 @@
 #include "platform/FileIo.h"
 
 #include "core/ConversionError.h"
+#include "platform/IoErrorText.h"
 
 #include <QDir>
 #include <QFile>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "platform/win32/Files.h"
 #else
 #include <cerrno>
 #include <cstdlib>
@@ -19,48 +20,41 @@ using namespace Qt::StringLiterals;
 
 QString openFailureMessage(const QString& path, int osError)
 {
+#ifdef Q_OS_WIN
+    const QString cause = QString::fromStdWString(win32::systemMessage(win32::Error(osError)));
+#else
     QString cause = qt_error_string(osError);
     while (!cause.isEmpty() && (cause.back().isSpace() || cause.back() == u'.'))
         cause.chop(1);
+#endif
     return u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(QDir::toNativeSeparators(path), cause);
 }
 
 QString ioErrorMessage(int code)
 {
-    switch (code) {
-    case 2:
-        return u"Datei nicht gefunden"_s;
-    case 3:
-        return u"Ungültiger Dateiname"_s;
-    case 4:
-        return u"Zu viele geöffnete Dateien"_s;
-    case 5:
-        return u"Dateizugriff verweigert"_s;
-    case 100:
-        return u"Versuch hinter dem Dateiende zu lesen"_s;
-    case 101:
-        return u"Zu wenig Speicherplatz"_s;
-    case 106:
-        return u"Ungültige numerische Eingabe"_s;
-    }
+    if (const char16_t* text = io_error_text::forCode(code))
+        return QString::fromUtf16(text);
     return u"E/A-Fehler %1"_s.arg(code);
+}
+
+namespace {
+// The platform's reader; *error is the OS error code of a failure.
+ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes,
+                     int* error);
+} // namespace
+
+ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes)
+{
+    int error = 0;
+    return readBytes(path, bytes, sizeLimit, maxBytes, &error);
 }
 
 QByteArray readFile(const QString& path, qint64 maxBytes)
 {
     QByteArray bytes;
-    switch (tryReadFile(path, &bytes, -1, maxBytes)) {
-    case ReadStatus::Ok:
+    int error = 0;
+    if (readBytes(path, &bytes, -1, maxBytes, &error) == ReadStatus::Ok)
         return bytes;
-    case ReadStatus::Missing:
-    case ReadStatus::Unreadable:
-        break;
-    }
-#ifdef Q_OS_WIN
-    const int error = int(GetLastError());
-#else
-    const int error = errno;
-#endif
     throw ConversionError(openFailureMessage(path, error));
 }
 
@@ -76,83 +70,45 @@ void writeFileAtomically(const QString& path, const std::function<bool(const Byt
 
 AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}
 
-AtomicFile::~AtomicFile()
-{
-    discard();
-}
-
 #ifdef Q_OS_WIN
 
 namespace {
+
 std::wstring wide(const QString& s)
 {
     return QDir::toNativeSeparators(s).toStdWString();
 }
-} // namespace
 
-ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes)
+ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes,
+                     int* error)
 {
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD e = GetLastError();
-        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ReadStatus::Missing
-                                                                      : ReadStatus::Unreadable;
+    win32::InputFile file(wide(path));
+    std::int64_t size = 0;
+    if (!file.isOpen() || !file.diskFileSize(&size, sizeLimit)) {
+        *error = int(file.error());
+        return file.missing() ? ReadStatus::Missing : ReadStatus::Unreadable;
     }
-    LARGE_INTEGER size;
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) ||
-        (sizeLimit >= 0 && size.QuadPart > sizeLimit)) {
-        CloseHandle(h);
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return ReadStatus::Unreadable;
-    }
-    bytes->resize(qsizetype(maxBytes >= 0 ? qMin(size.QuadPart, maxBytes) : size.QuadPart));
+    bytes->resize(qsizetype(maxBytes >= 0 ? qMin(size, maxBytes) : size));
     qsizetype done = 0;
     while (done < bytes->size()) {
-        DWORD got = 0;
-        const DWORD want = DWORD(qMin<qsizetype>(bytes->size() - done, 1 << 30));
-        if (!ReadFile(h, bytes->data() + done, want, &got, nullptr)) {
-            const DWORD e = GetLastError();
-            CloseHandle(h);
-            SetLastError(e);
+        std::size_t got = 0;
+        if (!file.read(bytes->data() + done, std::size_t(bytes->size() - done), &got)) {
+            *error = int(file.error());
             return ReadStatus::Unreadable;
         }
         if (got == 0)
             break;
-        done += got;
+        done += qsizetype(got);
     }
     bytes->truncate(done);
-    CloseHandle(h);
     return ReadStatus::Ok;
 }
 
+} // namespace
+
 bool namesExistingFile(const QString& path)
 {
-    if (path.isEmpty() || path.contains(QChar(0)))
-        return false;
-    const std::wstring p = wide(path);
-    const DWORD attributes = GetFileAttributesW(p.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
-            return false;
-        WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW(p.c_str(), &found);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        FindClose(h);
-        return !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return false;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return true;
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(h);
-    return true;
+    return win32::namesExistingFile(wide(path));
 }
 
 QString ioFailureMessage(int osError)
@@ -160,69 +116,31 @@ QString ioFailureMessage(int osError)
     return ioErrorMessage(osError);
 }
 
+AtomicFile::~AtomicFile() = default;
+
 bool AtomicFile::open()
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempPath = m_path + u".tmp%1"_s.arg(GetTickCount() + attempt, 0, 16);
-        HANDLE h = CreateFileW(wide(m_tempPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            m_handle = reinterpret_cast<qintptr>(h);
-            return true;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    m_error = int(GetLastError());
-    m_tempPath.clear();
+    m_file = std::make_unique<win32::ReplacingFile>(wide(m_path));
+    if (m_file->open())
+        return true;
+    m_error = int(m_file->error());
     return false;
 }
 
 bool AtomicFile::write(QByteArrayView bytes)
 {
-    HANDLE h = reinterpret_cast<HANDLE>(m_handle);
-    while (!bytes.isEmpty()) {
-        DWORD done = 0;
-        const DWORD want = DWORD(qMin<qsizetype>(bytes.size(), 1 << 30));
-        if (!WriteFile(h, bytes.data(), want, &done, nullptr)) {
-            m_error = int(GetLastError());
-            discard();
-            return false;
-        }
-        bytes = bytes.sliced(done);
-    }
-    return true;
+    if (m_file->write(bytes.data(), std::size_t(bytes.size())))
+        return true;
+    m_error = int(m_file->error());
+    return false;
 }
 
 bool AtomicFile::commit()
 {
-    HANDLE h = reinterpret_cast<HANDLE>(m_handle);
-    m_handle = -1;
-    const bool flushed = FlushFileBuffers(h);
-    const DWORD flushError = GetLastError();
-    if (!CloseHandle(h) || !flushed) {
-        m_error = int(flushed ? GetLastError() : flushError);
-        discard();
-        return false;
-    }
-    if (!MoveFileExW(wide(m_tempPath).c_str(), wide(m_path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        m_error = int(GetLastError());
-        discard();
-        return false;
-    }
-    m_tempPath.clear();
-    return true;
-}
-
-void AtomicFile::discard()
-{
-    if (m_handle != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(m_handle));
-    m_handle = -1;
-    if (!m_tempPath.isEmpty())
-        DeleteFileW(wide(m_tempPath).c_str());
-    m_tempPath.clear();
+    if (m_file->commit())
+        return true;
+    m_error = int(m_file->error());
+    return false;
 }
 
 #else
@@ -239,9 +157,7 @@ bool encodePath(const QString& path, QByteArray* out)
     return true;
 }
 
-} // namespace
-
-ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes)
+ReadStatus readPosix(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes)
 {
     QByteArray p;
     if (!encodePath(path, &p))
@@ -302,6 +218,16 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit,
     return ReadStatus::Ok;
 }
 
+ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes,
+                     int* error)
+{
+    const ReadStatus status = readPosix(path, bytes, sizeLimit, maxBytes);
+    *error = errno;
+    return status;
+}
+
+} // namespace
+
 bool namesExistingFile(const QString& path)
 {
     QByteArray p;
@@ -346,6 +272,11 @@ QString ioFailureMessage(int osError)
     return u"E/A-Fehler %1"_s.arg(osError);
 }
 
+AtomicFile::~AtomicFile()
+{
+    discard();
+}
+
 bool AtomicFile::open()
 {
     QByteArray target;
@@ -377,7 +308,7 @@ bool AtomicFile::open()
         m_error = errno;
         return false;
     }
-    m_handle = fd;
+    m_fd = fd;
     m_tempPath = QFile::decodeName(temp);
     mode_t mode;
     if (exists && S_ISREG(st.st_mode)) {
@@ -400,7 +331,7 @@ bool AtomicFile::write(QByteArrayView bytes)
     const char* p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t done = ::write(int(m_handle), p, size_t(left));
+        const ssize_t done = ::write(m_fd, p, size_t(left));
         if (done < 0) {
             if (errno == EINTR)
                 continue;
@@ -416,8 +347,8 @@ bool AtomicFile::write(QByteArrayView bytes)
 
 bool AtomicFile::commit()
 {
-    const int fd = int(m_handle);
-    m_handle = -1;
+    const int fd = m_fd;
+    m_fd = -1;
     if (fdatasync(fd) != 0) {
         m_error = errno;
         ::close(fd);
@@ -441,9 +372,9 @@ bool AtomicFile::commit()
 
 void AtomicFile::discard()
 {
-    if (m_handle != -1)
-        ::close(int(m_handle));
-    m_handle = -1;
+    if (m_fd != -1)
+        ::close(m_fd);
+    m_fd = -1;
     if (!m_tempPath.isEmpty())
         unlink(QFile::encodeName(m_tempPath).constData());
     m_tempPath.clear();

@@ -6,6 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace win32 {
+class ReplacingFile;
+}
 
 // "Datei %1 kann nicht geöffnet werden. %2": the path and the system's text for the cause.
 QString openFailureMessage(const QString& path, int osError);
@@ -50,11 +55,15 @@ public:
     int error() const { return m_error; }
 
 private:
-    void discard();
     QString m_path;
-    QString m_tempPath;
-    qintptr m_handle = -1;
     int m_error = 0;
+#ifdef Q_OS_WIN
+    std::unique_ptr<win32::ReplacingFile> m_file;
+#else
+    void discard();
+    QString m_tempPath;
+    int m_fd = -1;
+#endif
 };
 
 // Where a writer hands the bytes of its file, piece by piece; false when they could not be taken.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "platform/win32/Text.h"
 #endif
 
 using namespace Qt::StringLiterals;
@@ -113,35 +113,24 @@ DecodedText decodeText(QByteArrayView bytes)
 
 QString ansiCodePageName()
 {
-    return u"windows-%1"_s.arg(GetACP());
+    return u"windows-%1"_s.arg(win32::ansiCodePage());
 }
 
 QString decodeAnsi(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    QString text(size, Qt::Uninitialized);
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()),
-                        reinterpret_cast<wchar_t*>(text.data()), size);
-    return text;
+    return QString::fromStdWString(
+        win32::ansiToWide(std::string_view(bytes.data(), std::size_t(bytes.size()))));
 }
 
 QByteArray encodeAnsi(QStringView text, bool* lossy)
 {
-    BOOL usedDefault = FALSE;
+    bool lost = false;
+    const std::string bytes = win32::wideToAnsi(
+        std::wstring_view(reinterpret_cast<const wchar_t*>(text.utf16()), std::size_t(text.size())),
+        &lost);
     if (lossy)
-        *lossy = false;
-    if (text.isEmpty())
-        return {};
-    const auto* in = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int size =
-        WideCharToMultiByte(CP_ACP, 0, in, int(text.size()), nullptr, 0, nullptr, nullptr);
-    QByteArray bytes(size, Qt::Uninitialized);
-    WideCharToMultiByte(CP_ACP, 0, in, int(text.size()), bytes.data(), size, nullptr, &usedDefault);
-    if (lossy)
-        *lossy = usedDefault;
-    return bytes;
+        *lossy = lost;
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 bool ansiCanHold(QStringView text)

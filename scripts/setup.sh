@@ -2,9 +2,11 @@
 # Everything here reports on stderr, so that tunerix's standard output stays its own.
 
 TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev sqlite3 fonts-dejavu-core)
-# The tests also compile the Windows resources with the MinGW resource compiler, and make and
-# check the Debian package (the manual page from --help, dependencies from the shared libraries).
-TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 cpp help2man dpkg-dev file lintian)
+# The tests also compile the Windows resources and the Windows layer with MinGW-w64 and run that
+# layer's test under Wine, and make and check the Debian package (the manual page from --help,
+# dependencies from the shared libraries).
+TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 cpp help2man
+    dpkg-dev file lintian)
 # ./fuzz.sh builds with clang's libFuzzer.
 TUNERIX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every include runs downward: ui, cli -> conversion -> formats -> platform -> core.
-# Fails naming each include that reaches up (or sideways between ui and cli).
+# Fails naming each include that reaches up (or sideways between ui and cli), and any use of Qt
+# or of the layers above in the Windows layer.
 set -euo pipefail
 root=$1
 rank() {
@@ -20,4 +21,9 @@ for dir in core platform formats conversion ui cli; do
         fi
     done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "[a-z]*/' "$root/$dir" || true)
 done
+# The Windows layer is plain C++ over the Windows API: it is built where there is no Qt.
+while IFS=: read -r file line include; do
+    echo "$file:$line: platform/win32 must not use Qt: $include"
+    status=1
+done < <(grep -rn -E '^#include <Q|^#include "(core|formats|conversion|ui|cli)/' "$root/platform/win32" || true)
 exit $status

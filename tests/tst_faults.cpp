@@ -27,7 +27,7 @@ public:
         messages.append(text);
     }
     void error(QWidget*, const QString&, const QString& text) override { errors.append(text); }
-    void openUrl(const QUrl&) override {}
+    void openUrl(QWidget*, const QUrl&) override {}
     QString answer;
     QStringList messages, errors;
 };

@@ -1,3 +1,4 @@
+#include "AnsiCases.h"
 #include "TestSupport.h"
 
 #include "core/ConversionError.h"
@@ -15,6 +16,7 @@ private slots:
     void decodingFailure();
     void validUtf8_data();
     void validUtf8();
+    void ansiDecodesEveryByte();
     void encodeAnsi_data();
     void encodeAnsi();
     void wtf8KeepsEveryString_data();
@@ -108,17 +110,24 @@ void TestTextCodec::validUtf8()
     QCOMPARE(isValidUtf8(bytes), valid);
 }
 
+void TestTextCodec::ansiDecodesEveryByte()
+{
+    for (int b = 0; b < 256; ++b) {
+        const char16_t expected = b >= 0x80 && b < 0xA0 ? ansi_cases::kHighBytes[b - 0x80]
+                                                        : char16_t(b);
+        QCOMPARE(decodeAnsi(QByteArray(1, char(b))), QString(QChar(expected)));
+    }
+}
+
 void TestTextCodec::encodeAnsi_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("lossy");
-    QTest::newRow("latin") << u"Café ÿ"_s << QByteArray("Caf\xE9 \xFF") << false;
-    QTest::newRow("specials") << u"€…"_s << QByteArray("\x80\x85") << false;
-    QTest::newRow("cyrillic becomes ?") << u"aЖb"_s << QByteArray("a?b") << true;
-    QTest::newRow("a pair is one ?") << u"a🎵b"_s << QByteArray("a?b") << true;
-    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?") << true;
-    QTest::newRow("C1 the code page lacks") << QString(QChar(0x0080)) << QByteArray("?") << true;
+    for (const ansi_cases::Encoding& c : ansi_cases::kEncodings) {
+        QTest::newRow(c.name) << QString::fromUtf16(c.text.data(), c.text.size())
+                              << QByteArray(c.bytes.data(), c.bytes.size()) << c.lost;
+    }
 }
 
 void TestTextCodec::encodeAnsi()

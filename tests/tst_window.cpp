@@ -40,12 +40,17 @@ public:
     {
         errors.append(title + u" | "_s + text);
     }
-    void openUrl(const QUrl& url) override { urls.append(url); }
+    void openUrl(QWidget* owner, const QUrl& url) override
+    {
+        owners.append(owner);
+        urls.append(url);
+    }
 
     QList<std::optional<QString>> answers;
     QStringList startPaths, messages, errors;
     QList<QStringList> details;
     QList<QUrl> urls;
+    QList<QWidget*> owners;
 };
 
 const QString kTitle = u"Tunerix_convert"_s;
@@ -170,6 +175,7 @@ void TestWindow::windowSettings()
     QCOMPARE(m_form->windowTitle(), u"Tunerix Converter 1.0 "_s + appinfo::kCaptionNotice);
     const Qt::WindowFlags flags = m_form->windowFlags();
     QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(flags & Qt::MSWindowsFixedSizeDialogHint); // a dialog frame on Windows
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
                        Qt::WindowSystemMenuHint)));
     QVERIFY(!m_form->windowIcon().isNull());
@@ -368,6 +374,7 @@ void TestWindow::link()
     QVERIFY(link->width() < 119 + 60); // sized to its text
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     QCOMPARE(m_prompts->urls, QList<QUrl>{QUrl(appinfo::kHomepage)});
+    QCOMPARE(m_prompts->owners, QList<QWidget*>{m_form.get()}); // the browser's owner
     QApplication::setActiveWindow(m_form.get());
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     link->setFocus(Qt::TabFocusReason);

@@ -10,6 +10,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_WIN
+#include "platform/win32/Shell.h"
+
+#include <QDir>
+#endif
+
 namespace {
 
 // A message box centred in the work area of the monitor nearest the active window, not over its
@@ -73,6 +79,35 @@ private:
 
 } // namespace
 
+#ifdef Q_OS_WIN
+
+namespace {
+void* windowHandle(QWidget* owner)
+{
+    return owner ? reinterpret_cast<void*>(owner->window()->winId()) : nullptr;
+}
+} // namespace
+
+// The system's own dialog: Qt's native one would ask for a path that exists.
+std::optional<QString> SystemPrompts::chooseFile(QWidget* owner, const QString& startPath)
+{
+    win32::OpenDialog dialog;
+    if (!startPath.isEmpty())
+        dialog.setFileName(QDir::toNativeSeparators(startPath).toStdWString());
+    const std::optional<std::wstring> chosen = dialog.show(windowHandle(owner));
+    if (!chosen)
+        return std::nullopt;
+    return QDir::fromNativeSeparators(QString::fromStdWString(*chosen));
+}
+
+// Qt would pass no owner, no verb and a normal window.
+void SystemPrompts::openUrl(QWidget* owner, const QUrl& url)
+{
+    win32::openDocument(windowHandle(owner), url.toString().toStdWString());
+}
+
+#else
+
 std::optional<QString> SystemPrompts::chooseFile(QWidget* owner, const QString& startPath)
 {
     const ThrowawaySettings settings; // outlives the dialog, which writes them when it goes
@@ -95,6 +130,13 @@ std::optional<QString> SystemPrompts::chooseFile(QWidget* owner, const QString& 
     return dialog.selectedFiles().first();
 }
 
+void SystemPrompts::openUrl(QWidget*, const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+#endif
+
 void SystemPrompts::message(QWidget* owner, const QString& title, const QString& text,
                             const QStringList& details)
 {
@@ -104,9 +146,4 @@ void SystemPrompts::message(QWidget* owner, const QString& title, const QString&
 void SystemPrompts::error(QWidget* owner, const QString& title, const QString& text)
 {
     box(owner, QMessageBox::Critical, title, text);
-}
-
-void SystemPrompts::openUrl(const QUrl& url)
-{
-    QDesktopServices::openUrl(url);
 }

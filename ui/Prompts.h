@@ -22,7 +22,8 @@ public:
                          const QStringList& details) = 0;
     // The error box: the same with the error icon.
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
-    virtual void openUrl(const QUrl& url) = 0;
+    // The browser, for the window owner.
+    virtual void openUrl(QWidget* owner, const QUrl& url) = 0;
 };
 
 class SystemPrompts : public Prompts {
@@ -31,5 +32,5 @@ public:
     void message(QWidget* owner, const QString& title, const QString& text,
                  const QStringList& details) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
-    void openUrl(const QUrl& url) override;
+    void openUrl(QWidget* owner, const QUrl& url) override;
 };

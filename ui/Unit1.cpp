@@ -77,7 +77,8 @@ bool FileOpenDialog::execute(QWidget* owner)
 
 TForm1::TForm1(Prompts& prompts, const QString& applicationTitle, const QString& targetDirectory,
                QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
       FileOpenDialog1(prompts), m_prompts(prompts), m_applicationTitle(applicationTitle),
       m_targetDirectory(targetDirectory)
 {
@@ -183,7 +184,7 @@ void TForm1::Button3Click()
 
 void TForm1::LinkLabel1LinkClick(const QString& link)
 {
-    guarded([&] { m_prompts.openUrl(QUrl(link)); });
+    guarded([&] { m_prompts.openUrl(this, QUrl(link)); });
 }
 
 void TForm1::showMessage(const QString& text, const QStringList& details)

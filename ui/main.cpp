@@ -7,6 +7,10 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_WIN
+#include "platform/win32/Shell.h"
+#endif
+
 int main(int argc, char* argv[])
 {
     // The toolkit gets the program's name alone: its own options (-qwindowtitle, -reverse, ...)
@@ -16,6 +20,21 @@ int main(int argc, char* argv[])
     SystemPrompts prompts;
     TForm1 Form1(prompts, applicationTitle(QCoreApplication::applicationFilePath()),
                  programDirectory());
+#ifdef Q_OS_WIN
+    // Started maximised or minimised (a shortcut's "Run" setting): the window starts so.
+    switch (win32::startupWindow(win32::startupShowCommand())) {
+    case win32::StartupWindow::Maximised:
+        Form1.showMaximized();
+        break;
+    case win32::StartupWindow::Minimised:
+        Form1.showMinimized();
+        break;
+    case win32::StartupWindow::Normal:
+        Form1.show();
+        break;
+    }
+#else
     Form1.show();
+#endif
     return app.exec();
 }

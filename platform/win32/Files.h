@@ -1,0 +1,72 @@
+// Files through the Windows functions: reading, the existence test, atomic replacement, the
+// system's error texts and the program directory. Plain C++ over the Windows API, no Qt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace win32 {
+
+// A Windows error code, as GetLastError gives it.
+using Error = unsigned long;
+
+// A file opened for reading, with reading shared: a file another program holds open for writing,
+// or without sharing, cannot be opened.
+class InputFile {
+public:
+    explicit InputFile(const std::wstring& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool isOpen() const { return m_handle != nullptr; }
+    // The open failed because the file or a directory on its path is not there.
+    bool missing() const;
+    // The size of a file on disk; false for anything else (a pipe, a device, a console) and for
+    // a file larger than limit, when limit is not negative.
+    bool diskFileSize(std::int64_t* size, std::int64_t limit = -1);
+    // Up to size bytes; *got is 0 at the end of the file.
+    bool read(char* data, std::size_t size, std::size_t* got);
+    Error error() const { return m_error; }
+
+private:
+    void* m_handle = nullptr;
+    Error m_error = 0;
+};
+
+// The existence test: something that is not a directory; a reparse point counts when opening it
+// for reading, following it, succeeds or fails only because another program does not share it.
+bool namesExistingFile(const std::wstring& path);
+
+// Writes a temporary file beside the target and moves it over the target, written through, only
+// once every byte has been written and flushed. A failure leaves the target as it was and
+// removes the temporary.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::wstring target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool open();
+    bool write(const char* data, std::size_t size);
+    bool commit();
+    // The code of the first failure.
+    Error error() const { return m_error; }
+
+private:
+    void discard();
+    std::wstring m_target;
+    std::wstring m_temp;
+    void* m_handle = nullptr;
+    Error m_error = 0;
+};
+
+// The system's text for an error code, without its trailing blanks, line breaks and full stops.
+std::wstring systemMessage(Error code);
+
+// The directory of the running program's file, with its trailing "\".
+std::wstring programDirectory();
+
+} // namespace win32
