@@ -11,8 +11,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -310,14 +313,64 @@ void openDocument(const std::wstring& recorder)
     DestroyWindow(owner);
 }
 
+BOOL CALLBACK findVisible(HWND window, LPARAM found)
+{
+    if (!IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// Shows the dialog over owner and, from another thread, presses its button command once it is up.
+// Whatever stays up after that (the dialog refusing the choice, a message box) is closed, so a
+// failure ends the check instead of waiting for a user.
+std::optional<std::wstring> answerDialog(win32::OpenDialog& dialog, HWND owner, WPARAM command)
+{
+    const DWORD thread = GetCurrentThreadId();
+    std::atomic<bool> done = false;
+    std::thread presser([thread, command, &done] {
+        bool pressed = false;
+        for (int i = 0; !done; ++i) {
+            HWND shown = nullptr;
+            EnumThreadWindows(thread, findVisible, reinterpret_cast<LPARAM>(&shown));
+            if (shown && !pressed) {
+                PostMessageW(shown, WM_COMMAND, command, 0);
+                pressed = true;
+                i = 0;
+            } else if (shown && i % 40 == 39) {
+                PostMessageW(shown, WM_CLOSE, 0, 0);
+            }
+            Sleep(50);
+        }
+    });
+    std::optional<std::wstring> chosen = dialog.show(owner);
+    done = true;
+    presser.join();
+    return chosen;
+}
+
 void openDialog()
 {
     g_case = "file-open dialog";
-    win32::OpenDialog dialog;
-    CHECK(dialog.isCreated());
-    CHECK(dialog.options() == 0);
-    dialog.setFileName(L"C:\\nowhere\\radio.txt");
-    CHECK(dialog.fileName() == L"C:\\nowhere\\radio.txt");
+    const std::wstring nowhere = L"C:\\nowhere\\radio.txt";
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    {
+        win32::OpenDialog dialog;
+        CHECK(dialog.isCreated());
+        CHECK(dialog.options() == 0);
+        dialog.setFileName(nowhere);
+        CHECK(dialog.fileName() == nowhere);
+        CHECK(!answerDialog(dialog, owner, IDCANCEL));
+    }
+    {
+        // Neither the file nor its folder exists, and the dialog takes it.
+        g_case = "file-open dialog, a file that does not exist";
+        win32::OpenDialog dialog;
+        dialog.setFileName(nowhere);
+        CHECK(answerDialog(dialog, owner, IDOK) == nowhere);
+    }
+    DestroyWindow(owner);
 }
 
 } // namespace
