@@ -2,8 +2,20 @@
 
 #include "core/Wtf8.h"
 
+#include <functional>
 #include <limits>
 #include <stdexcept>
+
+namespace {
+
+quint32 checkedSize(qsizetype size)
+{
+    if (size > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("station text longer than 4 GiB");
+    return quint32(size);
+}
+
+} // namespace
 
 QString Stations::titel(qsizetype i) const
 {
@@ -15,29 +27,44 @@ QString Stations::url(qsizetype i) const
     return fromWtf8(urlWtf8(i));
 }
 
+QByteArrayView Stations::view(quint64 at, quint32 size) const
+{
+    if (at & kInSource)
+        return QByteArrayView(m_source + (at & ~kInSource), size);
+    return QByteArrayView(m_text.constData() + at, size);
+}
+
 QByteArrayView Stations::titelWtf8(qsizetype i) const
 {
     const Entry& e = m_entries.at(i);
-    return QByteArrayView(m_text.constData() + e.offset, e.titelSize);
+    return view(e.titel, e.titelSize);
 }
 
 QByteArrayView Stations::urlWtf8(qsizetype i) const
 {
     const Entry& e = m_entries.at(i);
-    return QByteArrayView(m_text.constData() + e.offset + e.titelSize, e.urlSize);
+    return view(e.url, e.urlSize);
+}
+
+quint64 Stations::place(QByteArrayView text)
+{
+    const std::less_equal<const char*> notAfter;
+    if (m_source && notAfter(m_source, text.data()) &&
+        notAfter(text.data() + text.size(), m_source + m_sourceSize))
+        return quint64(text.data() - m_source) | kInSource;
+    const quint64 at = quint64(m_text.size());
+    m_text.append(text);
+    return at;
 }
 
 void Stations::append(QStringView titel, QStringView url)
 {
-    const qint64 offset = m_text.size();
-    appendWtf8(m_text, titel);
-    const qint64 titelSize = m_text.size() - offset;
-    appendWtf8(m_text, url);
-    const qint64 urlSize = m_text.size() - offset - titelSize;
-    constexpr qint64 limit = std::numeric_limits<quint32>::max();
-    if (titelSize > limit || urlSize > limit)
-        throw std::length_error("station text longer than 4 GiB");
-    m_entries.append({offset, quint32(titelSize), quint32(urlSize)});
+    const quint64 t = quint64(m_text.size());
+    ::appendWtf8(m_text, titel);
+    const quint64 u = quint64(m_text.size());
+    ::appendWtf8(m_text, url);
+    m_entries.append(
+        {t, u, checkedSize(qsizetype(u - t)), checkedSize(m_text.size() - qsizetype(u))});
 }
 
 void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
@@ -46,18 +73,28 @@ void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
         append(fromUtf8KeepingMark(titel), fromUtf8KeepingMark(url));
         return;
     }
-    constexpr qint64 limit = std::numeric_limits<quint32>::max();
-    if (titel.size() > limit || url.size() > limit)
-        throw std::length_error("station text longer than 4 GiB");
-    const qint64 offset = m_text.size();
-    m_text.append(titel).append(url);
-    m_entries.append({offset, quint32(titel.size()), quint32(url.size())});
+    appendWtf8(titel, url);
+}
+
+void Stations::appendWtf8(QByteArrayView titel, QByteArrayView url)
+{
+    const quint32 titelSize = checkedSize(titel.size()), urlSize = checkedSize(url.size());
+    const quint64 t = place(titel);
+    const quint64 u = place(url);
+    m_entries.append({t, u, titelSize, urlSize});
 }
 
 void Stations::reserve(qsizetype stations, qsizetype textBytes)
 {
     m_entries.reserve(stations);
     m_text.reserve(textBytes);
+}
+
+void Stations::referTo(std::shared_ptr<const void> owner, QByteArrayView bytes)
+{
+    m_owner = std::move(owner);
+    m_source = bytes.data();
+    m_sourceSize = bytes.size();
 }
 
 QStringList Stations::titelList() const
@@ -91,12 +128,7 @@ bool operator==(const Stations& a, const Stations& b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        const Stations::Entry &x = a.m_entries.at(i), &y = b.m_entries.at(i);
-        if (x.titelSize != y.titelSize || x.urlSize != y.urlSize)
-            return false;
-        const qint64 n = qint64(x.titelSize) + x.urlSize;
-        if (QByteArrayView(a.m_text.constData() + x.offset, n) !=
-            QByteArrayView(b.m_text.constData() + y.offset, n))
+        if (a.titelWtf8(i) != b.titelWtf8(i) || a.urlWtf8(i) != b.urlWtf8(i))
             return false;
     }
     return true;

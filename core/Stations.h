@@ -1,14 +1,17 @@
 // The station list: entry i of titel belongs to entry i of url, in the order the reader met them.
 // Texts stay exactly as read: no trimming, duplicates kept, empty texts allowed.
 //
-// The texts live in one WTF-8 buffer, so a million stations cost about the size of their text
-// instead of two heap strings each.
+// The texts are WTF-8. A list can refer to a source's bytes (a mapped file) for every text that
+// already has that form there, and holds only the others in a buffer of its own, so a million
+// stations cost little more than their entries.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class Stations {
 public:
@@ -26,7 +29,14 @@ public:
     // The same for texts given as UTF-8 (invalid sequences become U+FFFD), without a QString
     // between: valid UTF-8 already is the form the list keeps.
     void appendUtf8(QByteArrayView titel, QByteArrayView url);
+    // Texts the caller knows to be WTF-8 already (valid UTF-8 is); views into the bytes given to
+    // referTo are kept as views, any other text is copied.
+    void appendWtf8(QByteArrayView titel, QByteArrayView url);
     void reserve(qsizetype stations, qsizetype textBytes);
+
+    // Lets the list keep views into bytes, which owner keeps alive as long as the list (or a copy
+    // of it) lives.
+    void referTo(std::shared_ptr<const void> owner, QByteArrayView bytes);
 
     QStringList titelList() const;
     QStringList urlList() const;
@@ -35,11 +45,20 @@ public:
     friend bool operator==(const Stations& a, const Stations& b);
 
 private:
+    // Where a text is: an offset into m_text, or with kInSource set, into the source's bytes.
+    static constexpr quint64 kInSource = quint64(1) << 63;
     struct Entry {
-        qint64 offset; // of the title; the address follows it
+        quint64 titel;
+        quint64 url;
         quint32 titelSize;
         quint32 urlSize;
     };
+    quint64 place(QByteArrayView text);
+    QByteArrayView view(quint64 at, quint32 size) const;
+
     QByteArray m_text;
     QList<Entry> m_entries;
+    std::shared_ptr<const void> m_owner;
+    const char* m_source = nullptr;
+    qsizetype m_sourceSize = 0;
 };

@@ -26,6 +26,14 @@ bool isValidUtf8(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
+        // ASCII runs, the common case, a few words at a time.
+        while (end - p >= 32) {
+            quint64 w[4];
+            std::memcpy(w, p, 32);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)
+                break;
+            p += 32;
+        }
         if (end - p >= 8) {
             quint64 word;
             std::memcpy(&word, p, 8);

@@ -30,9 +30,14 @@ constexpr qsizetype kPlsMaxPathLength = 259;
 // countLimit: kPlsCountLimit; a fuzz target takes a smaller one to reach both sides of it cheaply.
 Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
                  int countLimit = kPlsCountLimit);
-// Hands the file's bytes to sink in pieces; stops when sink returns false.
+// Hands the file's bytes to sink in pieces; stops when sink returns false. Stations are encoded
+// straight from the list where Windows-1252 allows.
 bool writePls(const Stations& stations, const QString& fileName, Report& report,
               const std::function<bool(QByteArrayView)>& sink);
+// The same, every station through its decoded text and the platform's encoder: what writePls
+// must give, byte for byte.
+bool writePlsGeneral(const Stations& stations, const QString& fileName, Report& report,
+                     const std::function<bool(QByteArrayView)>& sink);
 
 Stations ReadPlsPlaylist(const QString& path, Report& report);
 // Throws ConversionError with the platform's input/output message for the failed step.

@@ -95,13 +95,56 @@ void addLine(Stations& stations, QStringView line)
     stations.append(fields.first, fields.second);
 }
 
-} // namespace
+// splitRadioTxtLine on a line's bytes, where they give the same fields: in UTF-8 and
+// Windows-1252 every byte below 0x80 is its character and none is part of another, and the
+// non-spacing marks skipped after a semicolon are never ASCII. False for a line the bytes cannot
+// answer (a doubled quote changes its field; a non-ASCII byte after a semicolon may be a mark).
+bool splitBytes(QByteArrayView line, QByteArrayView* first, QByteArrayView* second, int* count)
+{
+    if (const qsizetype nul = line.indexOf('\0'); nul >= 0)
+        line = line.first(nul);
+    const qsizetype n = line.size();
+    qsizetype pos = 0;
+    *count = 0;
+    while (pos < n && *count < 2) {
+        QByteArrayView field;
+        if (line[pos] != '"') {
+            qsizetype end = line.indexOf(';', pos);
+            if (end < 0)
+                end = n;
+            field = line.sliced(pos, end - pos);
+            pos = end;
+        } else {
+            const qsizetype start = pos + 1;
+            qsizetype quote = line.indexOf('"', start);
+            if (quote >= 0 && quote + 1 < n && line[quote + 1] == '"')
+                return false;
+            if (quote < 0)
+                quote = n;
+            field = line.sliced(start, quote - start);
+            pos = quote < n ? quote + 1 : n;
+        }
+        (*count == 0 ? *first : *second) = field;
+        ++*count;
+        if (pos < n && line[pos] == ';') {
+            ++pos;
+            if (pos < n && static_cast<unsigned char>(line[pos]) >= 0x80)
+                return false;
+            if (pos == n && *count < 2)
+                ++*count;
+        }
+    }
+    return true;
+}
 
-Stations parseRadioTxt(QByteArrayView bytes)
+Stations parse(QByteArrayView bytes, std::shared_ptr<const void> owner, bool general)
 {
     const LineSource source = lineSource(bytes);
     Stations stations;
-    stations.reserve(bytes.size() / 48, bytes.size());
+    // Referring to the bytes, the list holds only the fields it had to change.
+    stations.reserve(bytes.size() / 48, owner ? 0 : bytes.size());
+    if (owner)
+        stations.referTo(std::move(owner), bytes);
     if (source.isWide()) {
         const QStringView text(source.wide);
         forEachLine(text.utf16(), text.size(),
@@ -109,15 +152,42 @@ Stations parseRadioTxt(QByteArrayView bytes)
         return stations;
     }
     const QByteArrayView body = source.bytes;
+    const bool ansi = source.encoding == TextEncoding::Ansi;
+    // A UTF-8 file is valid UTF-8 as a whole, so a field cut at ASCII bytes is valid UTF-8 too.
+    const bool bytesSplit = !general && (!ansi || ansiIsWindows1252());
     forEachLine(body.data(), body.size(), [&](qsizetype b, qsizetype e) {
         const QByteArrayView line = body.sliced(b, e - b);
-        addLine(stations, source.encoding == TextEncoding::Ansi ? decodeAnsi(line)
-                                                                : fromUtf8KeepingMark(line));
+        QByteArrayView first, second;
+        int count = 0;
+        if (bytesSplit && splitBytes(line, &first, &second, &count)) {
+            if (count < 2)
+                throw ConversionError(kRadioTxtFormatMessage,
+                                      ConversionError::Presentation::MessageBox);
+            if (!ansi || (isAscii(first) && isAscii(second)))
+                stations.appendWtf8(first, second);
+            else
+                stations.append(decodeAnsi(first), decodeAnsi(second));
+            return;
+        }
+        addLine(stations, ansi ? decodeAnsi(line) : fromUtf8KeepingMark(line));
     });
     return stations;
 }
 
+} // namespace
+
+Stations parseRadioTxt(QByteArrayView bytes, std::shared_ptr<const void> owner)
+{
+    return parse(bytes, std::move(owner), false);
+}
+
+Stations parseRadioTxtGeneral(QByteArrayView bytes)
+{
+    return parse(bytes, {}, true);
+}
+
 Stations ReadRadioTxt(const QString& path, Report&)
 {
-    return parseRadioTxt(readFile(path));
+    const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
+    return parseRadioTxt(source->bytes(), source);
 }

@@ -27,7 +27,11 @@ RadioTxtFields splitRadioTxtLine(QStringView line);
 // ANSI code page) and reads every line. Throws ConversionError(kDecodingFailureMessage) for bytes
 // that cannot be decoded and ConversionError(kRadioTxtFormatMessage, MessageBox) at the first line
 // with fewer than two fields.
-Stations parseRadioTxt(QByteArrayView bytes);
+// With owner, the list refers to the bytes (which owner keeps) for every field it need not change.
+// Lines are cut from the bytes where that gives what the decoded text gives.
+Stations parseRadioTxt(QByteArrayView bytes, std::shared_ptr<const void> owner = {});
+// The same, every line through its decoded text: what parseRadioTxt must give.
+Stations parseRadioTxtGeneral(QByteArrayView bytes);
 
 // Reads and decodes the file; its open and decoding failures are ConversionErrors too.
 Stations ReadRadioTxt(const QString& path, Report& report);

@@ -11,7 +11,9 @@
 #else
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -115,6 +117,17 @@ QString ioFailureMessage(int osError)
 {
     return ioErrorMessage(osError);
 }
+
+std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
+{
+    std::shared_ptr<SourceBytes> source(new SourceBytes);
+    source->m_read = readFile(path);
+    source->m_data = source->m_read.constData();
+    source->m_size = source->m_read.size();
+    return source;
+}
+
+SourceBytes::~SourceBytes() = default;
 
 AtomicFile::~AtomicFile() = default;
 
@@ -270,6 +283,39 @@ QString ioFailureMessage(int osError)
         return ioErrorMessage(101);
     }
     return u"E/A-Fehler %1"_s.arg(osError);
+}
+
+std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
+{
+    std::shared_ptr<SourceBytes> source(new SourceBytes);
+    QByteArray p;
+    int fd = -1;
+    struct stat st;
+    if (encodePath(path, &p) && (fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) >= 0 &&
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= std::numeric_limits<qsizetype>::max()) {
+        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            ::close(fd);
+            source->m_data = static_cast<const char*>(map);
+            source->m_size = qsizetype(st.st_size);
+            source->m_mapped = true;
+            return source;
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    // Everything else (an empty file, a refusal with its message) as readFile has it.
+    source->m_read = readFile(path);
+    source->m_data = source->m_read.constData();
+    source->m_size = source->m_read.size();
+    return source;
+}
+
+SourceBytes::~SourceBytes()
+{
+    if (m_mapped)
+        munmap(const_cast<char*>(m_data), size_t(m_size));
 }
 
 AtomicFile::~AtomicFile()

@@ -20,6 +20,27 @@ QString openFailureMessage(const QString& path, int osError);
 // file (a FIFO, a device) counts as unreadable, so no read can hang.
 QByteArray readFile(const QString& path, qint64 maxBytes = -1);
 
+// A source file's bytes, for a reader that can leave them where they are: mapped read-only where
+// the platform allows (no copy; the pages come from the page cache), else read whole. Opening
+// refuses what readFile refuses, with the same message. The mapping stays valid when the file is
+// replaced by a rename (as our writers replace files), but a file cut short by another program
+// while it is mapped ends the process.
+class SourceBytes {
+public:
+    static std::shared_ptr<const SourceBytes> open(const QString& path);
+    ~SourceBytes();
+    SourceBytes(const SourceBytes&) = delete;
+    SourceBytes& operator=(const SourceBytes&) = delete;
+    QByteArrayView bytes() const { return QByteArrayView(m_data, m_size); }
+
+private:
+    SourceBytes() = default;
+    QByteArray m_read;
+    const char* m_data = nullptr;
+    qsizetype m_size = 0;
+    bool m_mapped = false;
+};
+
 // Reads the file when it can, for the profile layer, whose missing files are simply empty. A file
 // larger than sizeLimit (when not negative) is unreadable; at most maxBytes are read.
 enum class ReadStatus { Ok, Missing, Unreadable };

@@ -23,7 +23,6 @@ bool startsWith(QByteArrayView bytes, const char* mark, qsizetype size)
     return bytes.size() >= size && std::memcmp(bytes.data(), mark, size) == 0;
 }
 
-#ifndef Q_OS_WIN
 // Windows-1252 from 0x80 to 0x9F; the five bytes the code page leaves undefined map to the C1
 // controls of the same number, as the Windows functions map them.
 constexpr std::array<char16_t, 32> kCp1252High = {
@@ -42,7 +41,6 @@ int cp1252Byte(char32_t c)
     }
     return -1;
 }
-#endif
 
 } // namespace
 
@@ -109,7 +107,57 @@ DecodedText decodeText(QByteArrayView bytes)
     return {decodeAnsi(body), TextEncoding::Ansi};
 }
 
+char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (!(word & 0x8080808080808080ULL)) {
+                std::memcpy(out, &word, 8);
+                p += 8;
+                out += 8;
+                continue;
+            }
+        }
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *out++ = char(b);
+            ++p;
+            continue;
+        }
+        // The list's WTF-8 is well-formed: a lead byte tells the length.
+        char32_t c;
+        if (b < 0xE0) {
+            c = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if (b < 0xF0) {
+            c = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
+        } else {
+            c = 0x10000; // beyond the first plane: one character, never held
+            p += 4;
+        }
+        const int held = cp1252Byte(c);
+        if (held < 0) {
+            *out++ = '?';
+            *lost = true;
+        } else {
+            *out++ = char(held);
+        }
+    }
+    return out;
+}
+
 #ifdef Q_OS_WIN
+
+bool ansiIsWindows1252()
+{
+    static const bool is1252 = win32::ansiCodePage() == 1252;
+    return is1252;
+}
 
 QString ansiCodePageName()
 {
@@ -141,6 +189,11 @@ bool ansiCanHold(QStringView text)
 }
 
 #else
+
+bool ansiIsWindows1252()
+{
+    return true;
+}
 
 QString ansiCodePageName()
 {
@@ -198,6 +251,28 @@ bool ansiCanHold(QStringView text)
 }
 
 #endif
+
+bool holdsLineBreak(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    // Words without a byte below 0x0E hold neither.
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (!((word - 0x0E0E0E0E0E0E0E0EULL) & ~word & 0x8080808080808080ULL))
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            if (p[i] == '\r' || p[i] == '\n')
+                return true;
+        }
+    }
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n')
+            return true;
+    }
+    return false;
+}
 
 bool startsWithAsciiCi(QStringView text, QStringView lower)
 {

@@ -51,6 +51,18 @@ QString decodeAnsi(QByteArrayView bytes);
 QByteArray encodeAnsi(QStringView text, bool* lossy = nullptr);
 bool ansiCanHold(QStringView text);
 
+// Whether the bytes hold a CR or an LF.
+bool holdsLineBreak(QByteArrayView bytes);
+
+// Whether the ANSI code page is Windows-1252, which the writers then encode by our own table
+// (the same as the Windows functions', case for case). Always so here; on Windows when GetACP says.
+bool ansiIsWindows1252();
+// Writes a WTF-8 text (as the station list keeps it) at out in Windows-1252 exactly as
+// encodeAnsi writes its text: a default character for each character the code page cannot hold,
+// *lost set then (and left alone otherwise). Returns the position after it; out needs room for
+// text.size() bytes. Only where ansiIsWindows1252().
+char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost);
+
 // The blanks every reader of ours trims around names, values and lines: space, TAB, VT and FF
 // (not U+00A0 or other spaces). For any character type: bytes, QChar, char16_t.
 template <typename Char> constexpr bool isBlank(Char c)

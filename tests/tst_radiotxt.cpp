@@ -74,6 +74,21 @@ void TestRadioTxt::fields()
     QCOMPARE(fields.count, count);
     QCOMPARE(fields.first, title);
     QCOMPARE(fields.second, url);
+    if (count < 2)
+        return;
+    // A list of that line, as UTF-8 and where it can as Windows-1252: cut from the bytes and
+    // referring to them, and through the decoded line.
+    QList<QByteArray> encodings{line.toUtf8()};
+    if (ansiCanHold(line))
+        encodings.append(encodeAnsi(line));
+    for (const QByteArray& bytes : encodings) {
+        const auto owner = std::make_shared<const QByteArray>(bytes);
+        for (const Stations& stations : {parseRadioTxt(*owner, owner), parseRadioTxtGeneral(bytes)}) {
+            QCOMPARE(stations.size(), 1);
+            QCOMPARE(stations.titel(0), title);
+            QCOMPARE(stations.url(0), url);
+        }
+    }
 }
 
 void TestRadioTxt::lines_data()
@@ -143,6 +158,7 @@ void TestRadioTxt::file_data()
     QTest::newRow("windows-1252") << QByteArray("Caf\xE9 \x80;http://x\r\n")
                                   << QStringList{u"Café €"_s} << QStringList{u"http://x"_s};
     QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList() << QStringList();
+    QTest::newRow("empty file") << QByteArray() << QStringList() << QStringList();
     // Only the file's first bytes are a mark; one further on belongs to its line, and to the field
     // split (two lists joined with cat).
     QTest::newRow("a mark at a later line's start belongs to it")
@@ -174,10 +190,13 @@ void TestRadioTxt::file()
     writeBytes(path, bytes);
     Report report;
     const Stations stations = ReadRadioTxt(path, report);
+    QCOMPARE(readBytes(path), bytes);
+    // The list may refer to the file's bytes: replaced as our writers replace files, it stays.
+    writeBytes(path + u".new"_s, "x;y\r\n");
+    QVERIFY(QFile::remove(path) && QFile::rename(path + u".new"_s, path));
     QCOMPARE(stations.titelList(), titles);
     QCOMPARE(stations.urlList(), urls);
     QVERIFY(report.isEmpty());
-    QCOMPARE(readBytes(path), bytes);
 }
 
 void TestRadioTxt::openFailure()

@@ -1,0 +1,82 @@
+// Every fast path against the general path it stands in for, on the same input: the semicolon
+// list cut from its bytes (and referring to them) against the decoded lines, the PLS writer
+// encoding straight from the list against the one that encodes each station's decoded text.
+// Same stations, same bytes, same report, same errors.
+#include "FuzzSupport.h"
+
+#include "formats/PlsPlaylist.h"
+#include "formats/RadioTxt.h"
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Parsed {
+    std::optional<Stations> stations;
+    QString error;
+};
+
+template <typename Parse> Parsed parsed(Parse parse)
+{
+    Parsed result;
+    try {
+        result.stations = parse();
+    } catch (const ConversionError& e) {
+        result.error = e.message();
+    }
+    return result;
+}
+
+struct Written {
+    QByteArray bytes;
+    QStringList report;
+};
+
+template <typename Write> Written written(Write write, const Stations& stations)
+{
+    Written result;
+    Report report;
+    write(stations, QStringLiteral("radio.pls"), report, [&](QByteArrayView b) {
+        result.bytes.append(b);
+        return true;
+    });
+    result.report = describe(report);
+    return result;
+}
+
+void checkPlsWriter(const Stations& stations)
+{
+    const Written fast = written(writePls, stations);
+    const Written general = written(writePlsGeneral, stations);
+    FUZZ_CHECK(fast.bytes == general.bytes);
+    FUZZ_CHECK(fast.report == general.report);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The mapped file's stand-in: bytes the list may refer to, kept by their owner.
+    const auto owner = std::make_shared<const QByteArray>(bytesOf(data, size));
+    const Parsed general = parsed([&] { return parseRadioTxtGeneral(*owner); });
+    const Parsed fast = parsed([&] { return parseRadioTxt(*owner); });
+    const Parsed referring = parsed([&] { return parseRadioTxt(*owner, owner); });
+    for (const Parsed* p : {&fast, &referring}) {
+        FUZZ_CHECK(p->error == general.error);
+        FUZZ_CHECK(p->stations.has_value() == general.stations.has_value());
+        if (p->stations)
+            FUZZ_CHECK(*p->stations == *general.stations);
+    }
+    if (referring.stations)
+        checkPlsWriter(*referring.stations);
+
+    // Any texts at all, lone surrogates and line breaks included: pairs of lines of the input
+    // read as UTF-16.
+    const QStringList lines = utf16Of(data, size).split(u'\n');
+    Stations stations;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
+        stations.append(lines[i], lines[i + 1]);
+    checkPlsWriter(stations);
+    return 0;
+}
