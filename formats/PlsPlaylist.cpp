@@ -4,6 +4,7 @@
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "platform/TextCodec.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,20 +37,171 @@ qint64 entryNumber(QStringView key)
     return digits.toLongLong();
 }
 
-void appendStation(const ProfileFile& file, qint64 n, Stations& stations)
+// What the reader asks of a file, through the profile layer.
+class ProfileEntries {
+public:
+    static constexpr bool kAscending = false;
+    explicit ProfileEntries(const ProfileFile& file) : m_file(file) {}
+    QString countText() const { return m_file.read(kPlaylist, u"numberofentries"); }
+    QString title(qint64 n) const { return m_file.read(kPlaylist, key(u"title", n)); }
+    void append(qint64 n, Stations& stations) const
+    {
+        const QString url = m_file.read(kPlaylist, key(u"file", n));
+        stations.append(title(n), url);
+    }
+    // Every number a key stands for (0 for other keys), in file order, repeats included.
+    template <typename Visit> void forEachNumber(Visit visit) const
+    {
+        m_file.forEachKey(kPlaylist, [&](const QString& key) { visit(entryNumber(key)); });
+    }
+
+private:
+    static QString key(QStringView name, qint64 n) { return name.toString() + QString::number(n); }
+    const ProfileFile& m_file;
+};
+
+// The same answers from one scan of the file's bytes, for a file of the plain shape writers give
+// it: "[playlist]" first, then only "key=value" lines whose key is letters and digits, whose value
+// neither begins nor ends with a blank nor begins with a quote, no NUL, and UTF-8 or
+// Windows-1252. There the profile rules (trimming, quotes, comments, sections, names without
+// regard to case, the first entry of a name) give every value exactly as it stands, so the scan
+// answers as the profile layer would; any other file is not scanned.
+class ScannedEntries {
+public:
+    // forEachNumber visits each number once, in ascending order.
+    static constexpr bool kAscending = true;
+    // False when the bytes are not of that shape.
+    bool scan(QByteArrayView bytes);
+    QString countText() const { return decode(m_count); }
+    QString title(qint64 n) const { return decode(value(n, &Slot::title)); }
+    void append(qint64 n, Stations& stations) const
+    {
+        const QByteArrayView url = value(n, &Slot::file), titel = value(n, &Slot::title);
+        if (m_utf8 || (isAscii(url) && isAscii(titel)))
+            stations.appendWtf8(titel, url);
+        else
+            stations.append(decodeAnsi(titel), decodeAnsi(url));
+    }
+    template <typename Visit> void forEachNumber(Visit visit) const
+    {
+        for (qsizetype i = 0; i < qsizetype(m_slots.size()); ++i) {
+            if (m_slots[i].file || m_slots[i].title)
+                visit(qint64(i) + 1);
+        }
+    }
+
+private:
+    // Where the values of station n begin, 0 for none (no value begins the file).
+    struct Slot {
+        quint32 file = 0;
+        quint32 title = 0;
+    };
+    QByteArrayView value(qint64 n, quint32 Slot::*which) const
+    {
+        if (n < 1 || n > qint64(m_slots.size()) || !(m_slots[n - 1].*which))
+            return {};
+        const char* begin = m_bytes.data() + (m_slots[n - 1].*which);
+        const char* p = begin;
+        const char* end = m_bytes.data() + m_bytes.size();
+        while (p < end && *p != '\r' && *p != '\n')
+            ++p;
+        return QByteArrayView(begin, p - begin);
+    }
+    QString decode(QByteArrayView value) const
+    {
+        return m_utf8 ? QString::fromUtf8(value) : decodeAnsi(value);
+    }
+
+    QByteArrayView m_bytes;
+    bool m_utf8 = false;
+    QByteArrayView m_count;
+    std::vector<Slot> m_slots;
+};
+
+bool isAsciiLetter(char c)
 {
-    const QString number = QString::number(n);
-    const QString url = file.read(kPlaylist, QString(u"file"_s + number));
-    stations.append(file.read(kPlaylist, QString(u"title"_s + number)), url);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-} // namespace
-
-Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
-                  int countLimit)
+bool ScannedEntries::scan(QByteArrayView bytes)
 {
-    Stations stations;
-    const QString countText = file.read(kPlaylist, u"numberofentries");
+    const TextEncoding encoding = detectEncoding(bytes);
+    if (encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
+        bytes.size() > ProfileFile::kMaxFileSize || bytes.contains('\0'))
+        return false;
+    const qsizetype start = byteOrderMarkSize(encoding);
+    m_utf8 = encoding != TextEncoding::Ansi;
+    if ((encoding == TextEncoding::Utf8Bom && !isValidUtf8(bytes.sliced(start))) ||
+        (!m_utf8 && !ansiIsWindows1252()))
+        return false;
+    m_bytes = bytes;
+    m_slots.reserve(size_t(bytes.size() / 64));
+    bool plain = true, first = true, counted = false;
+    forEachLine(bytes.data() + start, bytes.size() - start, [&](qsizetype b, qsizetype e) {
+        if (!plain)
+            return;
+        const QByteArrayView line = bytes.sliced(start + b, e - b);
+        if (first) {
+            first = false;
+            plain = line.compare("[playlist]", Qt::CaseInsensitive) == 0;
+            return;
+        }
+        qsizetype eq = 0;
+        while (eq < line.size() && (isAsciiLetter(line[eq]) || (line[eq] >= '0' && line[eq] <= '9')))
+            ++eq;
+        if (eq == 0 || !isAsciiLetter(line[0]) || eq == line.size() || line[eq] != '=') {
+            plain = false;
+            return;
+        }
+        const QByteArrayView key = line.first(eq), value = line.sliced(eq + 1);
+        if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                                 value.front() == '"' || value.front() == '\'')) {
+            plain = false;
+            return;
+        }
+        if (key.compare("numberofentries", Qt::CaseInsensitive) == 0) {
+            if (!counted)
+                m_count = value;
+            counted = true;
+            return;
+        }
+        const bool isFile = key.size() > 4 && key.first(4).compare("file", Qt::CaseInsensitive) == 0;
+        const bool isTitle =
+            key.size() > 5 && key.first(5).compare("title", Qt::CaseInsensitive) == 0;
+        if (!isFile && !isTitle)
+            return;
+        const QByteArrayView digits = key.sliced(isFile ? 4 : 5);
+        qint64 n = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return; // another key, which the reader never asks for
+            n = n * 10 + (c - '0');
+            if (n > std::numeric_limits<int>::max())
+                return;
+        }
+        if (digits.front() == '0' || n == 0)
+            return;
+        // Numbers far beyond the lines would make the slots larger than the file.
+        if (n > bytes.size() / 8 + 16) {
+            plain = false;
+            return;
+        }
+        if (qsizetype(m_slots.size()) < n)
+            m_slots.resize(size_t(n));
+        // The first entry of a name counts, an empty one too.
+        quint32& slot = isFile ? m_slots[n - 1].file : m_slots[n - 1].title;
+        if (!slot)
+            slot = quint32(value.data() - bytes.data());
+    });
+    return plain && !first;
+}
+
+// The reader, over either source of answers.
+template <typename Entries>
+Stations readEntries(const Entries& file, Stations stations, const QString& fileName,
+                     Report& report, int countLimit)
+{
+    const QString countText = file.countText();
     // Without a count the file's own numbered entries are its stations.
     const bool counted = !countText.isEmpty();
     const int count = counted ? parseProfileInt(countText, 0) : 0;
@@ -57,25 +209,46 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
     const qint64 limit = qBound(0, count, countLimit);
     stations.reserve(limit, 0);
     for (qint64 n = 1; n <= limit; ++n)
-        appendStation(file, n, stations);
+        file.append(n, stations);
 
     // Beyond the limit, and without a count, only the numbers the file has entries for, so that
     // the stations are bounded by the file's size whatever the count says.
-    QList<qint64> numbers, unread;
-    file.forEachKey(kPlaylist, [&](const QString& key) {
-        const qint64 n = entryNumber(key);
-        if (n <= limit || n > std::numeric_limits<int>::max())
-            return;
-        (!counted || n <= count ? numbers : unread).append(n);
-    });
-    auto sortUnique = [](QList<qint64>& list) {
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-    };
-    sortUnique(numbers);
-    for (const qint64 n : numbers)
-        appendStation(file, n, stations);
-    if (counted && count > countLimit && numbers.size() < count - countLimit) {
+    auto beyondLimit = [&](qint64 n) { return n > limit && n <= std::numeric_limits<int>::max(); };
+    auto taken = [&](qint64 n) { return !counted || n <= count; };
+    qsizetype takenCount = 0, unreadCount = 0;
+    qint64 firstUnread = 0;
+    if constexpr (Entries::kAscending) {
+        file.forEachNumber([&](qint64 n) {
+            if (beyondLimit(n) && taken(n))
+                ++takenCount;
+            else if (beyondLimit(n) && unreadCount++ == 0)
+                firstUnread = n;
+        });
+        stations.reserve(stations.size() + takenCount, 0);
+        file.forEachNumber([&](qint64 n) {
+            if (beyondLimit(n) && taken(n))
+                file.append(n, stations);
+        });
+    } else {
+        QList<qint64> numbers, unread;
+        file.forEachNumber([&](qint64 n) {
+            if (beyondLimit(n))
+                (taken(n) ? numbers : unread).append(n);
+        });
+        auto sortUnique = [](QList<qint64>& list) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        };
+        sortUnique(numbers);
+        sortUnique(unread);
+        takenCount = numbers.size();
+        unreadCount = unread.size();
+        firstUnread = unread.isEmpty() ? 0 : unread.first();
+        stations.reserve(stations.size() + numbers.size(), 0);
+        for (const qint64 n : numbers)
+            file.append(n, stations);
+    }
+    if (counted && count > countLimit && takenCount < count - countLimit) {
         Notice notice;
         notice.kind = Notice::Kind::CountCapped;
         notice.file = fileName;
@@ -83,19 +256,37 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
         notice.value = count;
         report.add(notice);
     }
-    if (!unread.isEmpty()) {
-        sortUnique(unread);
+    if (unreadCount > 0) {
         Notice notice;
         notice.kind = Notice::Kind::BeyondCount;
         notice.file = fileName;
-        notice.count = unread.size();
-        notice.firstNumber = unread.first();
-        notice.firstTitle =
-            file.read(kPlaylist, QString(u"title"_s + QString::number(unread.first())));
+        notice.count = unreadCount;
+        notice.firstNumber = firstUnread;
+        notice.firstTitle = file.title(firstUnread);
         notice.value = count;
         report.add(notice);
     }
     return stations;
+}
+
+} // namespace
+
+Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
+                 int countLimit)
+{
+    return readEntries(ProfileEntries(file), Stations(), fileName, report, countLimit);
+}
+
+std::optional<Stations> scanPls(QByteArrayView bytes, std::shared_ptr<const void> owner,
+                                const QString& fileName, Report& report, int countLimit)
+{
+    ScannedEntries entries;
+    if (!entries.scan(bytes))
+        return std::nullopt;
+    Stations stations;
+    if (owner)
+        stations.referTo(std::move(owner), bytes);
+    return readEntries(entries, std::move(stations), fileName, report, countLimit);
 }
 
 namespace {
@@ -251,7 +442,18 @@ bool writePlsGeneral(const Stations& stations, const QString& fileName, Report& 
 
 Stations ReadPlsPlaylist(const QString& path, Report& report)
 {
-    return readPls(ProfileFile::open(path), QFileInfo(path).fileName(), report);
+    const QString fileName = QFileInfo(path).fileName();
+    std::shared_ptr<const SourceBytes> source;
+    try {
+        source = SourceBytes::open(path);
+    } catch (const ConversionError&) {
+        // The profile layer has its own answer for a file it cannot read: no stations.
+    }
+    if (source) {
+        if (std::optional<Stations> stations = scanPls(source->bytes(), source, fileName, report))
+            return std::move(*stations);
+    }
+    return readPls(ProfileFile::open(path), fileName, report);
 }
 
 void WritePlsPlaylist(const Stations& stations, const QString& path, Report& report)

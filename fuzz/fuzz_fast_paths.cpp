@@ -1,11 +1,12 @@
 // Every fast path against the general path it stands in for, on the same input: the semicolon
-// list cut from its bytes (and referring to them) against the decoded lines, the PLS writer
-// encoding straight from the list against the one that encodes each station's decoded text.
-// Same stations, same bytes, same report, same errors.
+// list cut from its bytes (and referring to them) against the decoded lines; the PLS reader's one
+// scan against the profile layer; the PLS writer encoding straight from the list against the one
+// that encodes each station's decoded text. Same stations, same bytes, same report, same errors.
 #include "FuzzSupport.h"
 
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
+#include "platform/ProfileFile.h"
 
 #include <memory>
 #include <optional>
@@ -70,6 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (referring.stations)
         checkPlsWriter(*referring.stations);
+
+    // A small count limit reaches both sides of it cheaply; the reader's own is tested.
+    Report scanReport, profileReport;
+    const QString name = QStringLiteral("radio.pls");
+    if (const std::optional<Stations> scanned = scanPls(*owner, owner, name, scanReport, 64)) {
+        const Stations read = readPls(ProfileFile::fromBytes(*owner), name, profileReport, 64);
+        FUZZ_CHECK(*scanned == read);
+        FUZZ_CHECK(describe(scanReport) == describe(profileReport));
+        checkPlsWriter(*scanned);
+    }
 
     // Any texts at all, lone surrogates and line breaks included: pairs of lines of the input
     // read as UTF-16.

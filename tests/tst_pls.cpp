@@ -48,6 +48,8 @@ private slots:
     void countIsBounded();
     void entriesAboveTheCountAreReported_data();
     void entriesAboveTheCountAreReported();
+    void scanAnswersAsTheProfileLayer_data();
+    void scanAnswersAsTheProfileLayer();
     void writesExactLines_data();
     void writesExactLines();
     void writerTellsWhatItChanged();
@@ -58,6 +60,52 @@ private slots:
     void failedWriteKeepsPreviousFile_data();
     void failedWriteKeepsPreviousFile();
 };
+
+void TestPls::scanAnswersAsTheProfileLayer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("scanned");
+    Report ignored;
+    const QByteArray written = serialized(
+        writePls, Stations::fromLists({u"Caf\u00e9"_s, u""_s}, {u"http://a"_s, u"http://b"_s}),
+        u"radio.pls"_s, &ignored);
+    QTest::newRow("as written") << written << true;
+    QTest::newRow("utf-8, count last, other keys")
+        << QByteArray("\xEF\xBB\xBF[Playlist]\nFile1=http://\xC3\xA9\nLength1=-1\nTITLE1=T\n"
+                      "Version=2\nNumberOfEntries=1\n")
+        << true;
+    QTest::newRow("first entry of a name, empty ones too")
+        << QByteArray("[playlist]\r\nnumberofentries=2\r\ntitle1=\r\nTitle1=x\r\nfile1=a\r\n"
+                      "FILE1=b\r\nfile2=c\r\nnumberofentries=1\r\n")
+        << true;
+    QTest::newRow("without a count, beyond it, leading zeros")
+        << QByteArray("[playlist]\r\nfile3=c\r\nfile1=a\r\nfile01=z\r\ntitle0=y\r\n") << true;
+    QTest::newRow("entries above the count")
+        << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=a\r\nfile2=b\r\ntitle2=B\r\n")
+        << true;
+    QTest::newRow("blank before =") << QByteArray("[playlist]\r\nfile1 =a\r\n") << false;
+    QTest::newRow("quoted value") << QByteArray("[playlist]\r\nfile1=\"a\"\r\n") << false;
+    QTest::newRow("trailing blank") << QByteArray("[playlist]\r\nfile1=a \r\n") << false;
+    QTest::newRow("comment") << QByteArray("[playlist]\r\n;x\r\nfile1=a\r\n") << false;
+    QTest::newRow("another section") << QByteArray("[playlist]\r\n[x]\r\nfile1=a\r\n") << false;
+    QTest::newRow("utf-16") << utf16le(u"[playlist]\r\nfile1=a\r\n"_s) << false;
+}
+
+void TestPls::scanAnswersAsTheProfileLayer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, scanned);
+    Report scanReport, profileReport;
+    const auto owner = std::make_shared<const QByteArray>(bytes);
+    const std::optional<Stations> scan = scanPls(*owner, owner, u"radio.pls"_s, scanReport);
+    QCOMPARE(scan.has_value(), scanned);
+    if (!scan)
+        return;
+    const Stations read = readPls(ProfileFile::fromBytes(bytes), u"radio.pls"_s, profileReport);
+    QCOMPARE(scan->titelList(), read.titelList());
+    QCOMPARE(scan->urlList(), read.urlList());
+    QCOMPARE(describe(scanReport), describe(profileReport));
+}
 
 void TestPls::countForms_data()
 {

@@ -1,0 +1,1 @@
+[playlist]numberofentries=2file1=http://cr.example/1title1=CR onlyfile2=http://cr.example/2title2=Mac

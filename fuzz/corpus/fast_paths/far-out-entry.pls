@@ -1,0 +1,4 @@
+[playlist]
+numberofentries=2147483647
+file1=a
+file2147483647=far

@@ -1,0 +1,3 @@
+[playlist]
+numberofentries=2147483647
+file1=a
