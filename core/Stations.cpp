@@ -2,20 +2,10 @@
 
 #include "core/Wtf8.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
-
-namespace {
-
-quint32 checkedSize(qsizetype size)
-{
-    if (size > qsizetype(std::numeric_limits<quint32>::max()))
-        throw std::length_error("station text longer than 4 GiB");
-    return quint32(size);
-}
-
-} // namespace
 
 QString Stations::titel(qsizetype i) const
 {
@@ -27,44 +17,65 @@ QString Stations::url(qsizetype i) const
     return fromWtf8(urlWtf8(i));
 }
 
-QByteArrayView Stations::view(quint64 at, quint32 size) const
+QByteArrayView Stations::view(quint64 at) const
 {
-    if (at & kInSource)
-        return QByteArrayView(m_source + (at & ~kInSource), size);
-    return QByteArrayView(m_text.constData() + at, size);
+    const qsizetype offset = qsizetype((at >> kSizeBits) & kMaxOffset);
+    const char* base = at & kInSource ? m_source : m_text.constData();
+    qint64 size = qint64(at & kLongSize);
+    if (size == qint64(kLongSize))
+        std::memcpy(&size, m_text.constData() + offset - 8, 8);
+    return QByteArrayView(base + offset, qsizetype(size));
 }
 
 QByteArrayView Stations::titelWtf8(qsizetype i) const
 {
-    const Entry& e = m_entries.at(i);
-    return view(e.titel, e.titelSize);
+    return view(m_entries.at(i).titel);
 }
 
 QByteArrayView Stations::urlWtf8(qsizetype i) const
 {
-    const Entry& e = m_entries.at(i);
-    return view(e.url, e.urlSize);
+    return view(m_entries.at(i).url);
+}
+
+// The text at the end of m_text from offset, as a place; a long one gets its size before it.
+quint64 Stations::placeOwn(qsizetype offset, qsizetype size)
+{
+    if (quint64(size) < kLongSize) {
+        if (quint64(offset) > kMaxOffset)
+            throw std::length_error("station list larger than 1 TiB");
+        return quint64(offset) << kSizeBits | quint64(size);
+    }
+    const QByteArray text = m_text.sliced(offset);
+    m_text.truncate(offset);
+    const qint64 longSize = size;
+    m_text.append(reinterpret_cast<const char*>(&longSize), 8);
+    const qsizetype at = m_text.size();
+    m_text.append(text);
+    if (quint64(at) > kMaxOffset)
+        throw std::length_error("station list larger than 1 TiB");
+    return quint64(at) << kSizeBits | kLongSize;
 }
 
 quint64 Stations::place(QByteArrayView text)
 {
     const std::less_equal<const char*> notAfter;
-    if (m_source && notAfter(m_source, text.data()) &&
-        notAfter(text.data() + text.size(), m_source + m_sourceSize))
-        return quint64(text.data() - m_source) | kInSource;
-    const quint64 at = quint64(m_text.size());
+    if (m_source && quint64(text.size()) < kLongSize && notAfter(m_source, text.data()) &&
+        notAfter(text.data() + text.size(), m_source + m_sourceSize) &&
+        quint64(text.data() - m_source) <= kMaxOffset)
+        return kInSource | quint64(text.data() - m_source) << kSizeBits | quint64(text.size());
+    const qsizetype offset = m_text.size();
     m_text.append(text);
-    return at;
+    return placeOwn(offset, text.size());
 }
 
 void Stations::append(QStringView titel, QStringView url)
 {
-    const quint64 t = quint64(m_text.size());
+    qsizetype offset = m_text.size();
     ::appendWtf8(m_text, titel);
-    const quint64 u = quint64(m_text.size());
+    const quint64 t = placeOwn(offset, m_text.size() - offset);
+    offset = m_text.size();
     ::appendWtf8(m_text, url);
-    m_entries.append(
-        {t, u, checkedSize(qsizetype(u - t)), checkedSize(m_text.size() - qsizetype(u))});
+    m_entries.append({t, placeOwn(offset, m_text.size() - offset)});
 }
 
 void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
@@ -78,10 +89,8 @@ void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
 
 void Stations::appendWtf8(QByteArrayView titel, QByteArrayView url)
 {
-    const quint32 titelSize = checkedSize(titel.size()), urlSize = checkedSize(url.size());
     const quint64 t = place(titel);
-    const quint64 u = place(url);
-    m_entries.append({t, u, titelSize, urlSize});
+    m_entries.append({t, place(url)});
 }
 
 void Stations::reserve(qsizetype stations, qsizetype textBytes)

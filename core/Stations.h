@@ -45,16 +45,20 @@ public:
     friend bool operator==(const Stations& a, const Stations& b);
 
 private:
-    // Where a text is: an offset into m_text, or with kInSource set, into the source's bytes.
+    // Where a text is, in 64 bits: kInSource when it lies in the source's bytes, else in m_text;
+    // its offset there (40 bits); its size (23 bits), or kLongSize for a text of 8 MiB or more,
+    // which m_text holds after its size in 8 bytes. A station costs 16 bytes beside its texts.
     static constexpr quint64 kInSource = quint64(1) << 63;
+    static constexpr int kSizeBits = 23;
+    static constexpr quint64 kLongSize = (quint64(1) << kSizeBits) - 1;
+    static constexpr quint64 kMaxOffset = (quint64(1) << 40) - 1;
     struct Entry {
         quint64 titel;
         quint64 url;
-        quint32 titelSize;
-        quint32 urlSize;
     };
     quint64 place(QByteArrayView text);
-    QByteArrayView view(quint64 at, quint32 size) const;
+    quint64 placeOwn(qsizetype offset, qsizetype size);
+    QByteArrayView view(quint64 at) const;
 
     QByteArray m_text;
     QList<Entry> m_entries;
