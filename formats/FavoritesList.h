@@ -11,6 +11,10 @@
 #include "core/Report.h"
 #include "core/Stations.h"
 
+#include <QByteArrayView>
+
+#include <functional>
+
 class ProfileFile;
 
 extern const QString kFavoritesCommentSection;
@@ -23,6 +27,13 @@ QString favoritesSectionName(qsizetype number);
 Stations readFavorites(const ProfileFile& file, const QString& fileName, Report& report);
 void writeFavorites(ProfileFile& file, const Stations& stations, const QString& fileName,
                     Report& report);
+
+// What writeFavorites gives a file that does not exist yet, written straight from the list
+// without the profile model, for a list the profile layer would write as Windows-1252 and
+// unchanged (freshFavoritesStream tells); anything else takes writeFavorites.
+bool freshFavoritesStream(const Stations& stations);
+bool streamFreshFavorites(const Stations& stations, const QString& fileName, Report& report,
+                          const std::function<bool(QByteArrayView)>& sink);
 
 Stations ReadFavoritesList(const QString& path, Report& report);
 // Throws ConversionError("In <path> kann nicht geschrieben werden"); the file then stays as it was.

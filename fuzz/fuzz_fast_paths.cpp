@@ -1,9 +1,11 @@
 // Every fast path against the general path it stands in for, on the same input: the semicolon
 // list cut from its bytes (and referring to them) against the decoded lines; the PLS reader's one
 // scan against the profile layer; the PLS writer encoding straight from the list against the one
-// that encodes each station's decoded text. Same stations, same bytes, same report, same errors.
+// that encodes each station's decoded text; a new favourites file written straight from the list
+// against the profile model. Same stations, same bytes, same report, same errors.
 #include "FuzzSupport.h"
 
+#include "formats/FavoritesList.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "platform/ProfileFile.h"
@@ -46,12 +48,28 @@ template <typename Write> Written written(Write write, const Stations& stations)
     return result;
 }
 
-void checkPlsWriter(const Stations& stations)
+void checkWriters(const Stations& stations)
 {
     const Written fast = written(writePls, stations);
     const Written general = written(writePlsGeneral, stations);
     FUZZ_CHECK(fast.bytes == general.bytes);
     FUZZ_CHECK(fast.report == general.report);
+
+    // A favourites file that does not exist yet, straight from the list and through the model.
+    if (!freshFavoritesStream(stations))
+        return;
+    const QString name = QStringLiteral("favorites.cfg");
+    Written streamed;
+    Report streamReport;
+    streamFreshFavorites(stations, name, streamReport, [&](QByteArrayView b) {
+        streamed.bytes.append(b);
+        return true;
+    });
+    Report modelReport;
+    ProfileFile file = ProfileFile::fromBytes({});
+    writeFavorites(file, stations, name, modelReport);
+    FUZZ_CHECK(streamed.bytes == file.toBytes());
+    FUZZ_CHECK(describe(streamReport) == describe(modelReport));
 }
 
 } // namespace
@@ -70,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(*p->stations == *general.stations);
     }
     if (referring.stations)
-        checkPlsWriter(*referring.stations);
+        checkWriters(*referring.stations);
 
     // A small count limit reaches both sides of it cheaply; the reader's own is tested.
     Report scanReport, profileReport;
@@ -79,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Stations read = readPls(ProfileFile::fromBytes(*owner), name, profileReport, 64);
         FUZZ_CHECK(*scanned == read);
         FUZZ_CHECK(describe(scanReport) == describe(profileReport));
-        checkPlsWriter(*scanned);
+        checkWriters(*scanned);
     }
 
     // Any texts at all, lone surrogates and line breaks included: pairs of lines of the input
@@ -88,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Stations stations;
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
         stations.append(lines[i], lines[i + 1]);
-    checkPlsWriter(stations);
+    checkWriters(stations);
     return 0;
 }

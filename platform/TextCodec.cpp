@@ -107,6 +107,11 @@ DecodedText decodeText(QByteArrayView bytes)
     return {decodeAnsi(body), TextEncoding::Ansi};
 }
 
+int windows1252Byte(char32_t c)
+{
+    return cp1252Byte(c);
+}
+
 char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());

@@ -51,6 +51,9 @@ QString decodeAnsi(QByteArrayView bytes);
 QByteArray encodeAnsi(QStringView text, bool* lossy = nullptr);
 bool ansiCanHold(QStringView text);
 
+// The Windows-1252 byte for a code point, or -1 when the code page cannot hold it.
+int windows1252Byte(char32_t c);
+
 // Whether the bytes hold a CR or an LF.
 bool holdsLineBreak(QByteArrayView bytes);
 
