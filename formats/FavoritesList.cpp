@@ -3,11 +3,14 @@
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileScan.h"
 #include "platform/TextCodec.h"
+#include "platform/TextLines.h"
 
 #include <QFileInfo>
 
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -136,33 +139,205 @@ QString favoritesSectionName(qsizetype number)
     return name;
 }
 
-Stations readFavorites(const ProfileFile& file, const QString& fileName, Report& report)
+namespace {
+
+// What the reader asks of a file, through the profile layer.
+class ProfileEntries {
+public:
+    explicit ProfileEntries(const ProfileFile& file) : m_file(file) {}
+    bool hasAddress(qsizetype n) const
+    {
+        return !m_file.read(favoritesSectionName(n), kPath).isEmpty();
+    }
+    QString title(qsizetype n) const { return m_file.read(favoritesSectionName(n), kTitle); }
+    void append(qsizetype n, Stations& stations) const
+    {
+        stations.append(title(n), m_file.read(favoritesSectionName(n), kPath));
+    }
+
+private:
+    const ProfileFile& m_file;
+};
+
+// The same answers from one scan of the file's bytes, for a file of the plain shape writers give
+// it: only "[name]" headers without blanks inside the brackets' ends, comment lines, empty lines
+// and "key=value" lines whose key is letters and digits and whose value neither begins nor ends
+// with a blank nor begins with a quote; no NUL; UTF-8 or Windows-1252. There the profile rules
+// give every value as it stands and the first section and first entry of a name count, which the
+// scan keeps; any other file is not scanned.
+class ScannedEntries {
+public:
+    bool scan(QByteArrayView bytes);
+    bool hasAddress(qsizetype n) const
+    {
+        if (n <= kFavoritesReaderLimit)
+            return !value(m_first[n - 1].path).isEmpty();
+        const qsizetype i = n - kFavoritesReaderLimit - 1;
+        return i < qsizetype(m_addressBeyond.size()) && m_addressBeyond[i];
+    }
+    QString title(qsizetype n) const
+    {
+        const QByteArrayView t =
+            n <= kFavoritesReaderLimit ? value(m_first[n - 1].title)
+                                       : (n == kFavoritesReaderLimit + 1 ? value(m_titleBeyond) : QByteArrayView());
+        return decodeValue(t, m_utf8);
+    }
+    void append(qsizetype n, Stations& stations) const
+    {
+        const QByteArrayView url = value(m_first[n - 1].path),
+                             titel = value(m_first[n - 1].title);
+        if (m_utf8 || (isAscii(url) && isAscii(titel)))
+            stations.appendWtf8(titel, url);
+        else
+            stations.append(decodeAnsi(titel), decodeAnsi(url));
+    }
+
+private:
+    // Where a value begins, 0 for none (no value begins the file).
+    struct Slot {
+        quint32 path = 0;
+        quint32 title = 0;
+        bool seen = false;
+    };
+    QByteArrayView value(quint32 at) const
+    {
+        return at ? valueAt(m_bytes, at) : QByteArrayView();
+    }
+
+    QByteArrayView m_bytes;
+    bool m_utf8 = false;
+    std::vector<Slot> m_first = std::vector<Slot>(kFavoritesReaderLimit);
+    // Beyond the reader's sections only whether a first section has an address counts, and the
+    // title of the first one.
+    std::vector<bool> m_seenBeyond, m_addressBeyond;
+    quint32 m_titleBeyond = 0;
+};
+
+// The station number a section name stands for, as favoritesSectionName gives it; 0 for others.
+qsizetype sectionNumber(QByteArrayView name)
 {
-    Stations stations;
+    if (name.size() < 3 || name.size() > 18 || (name.size() > 3 && name[0] == '0'))
+        return 0;
+    qsizetype n = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+bool ScannedEntries::scan(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    if (!scannableProfile(bytes, &start, &m_utf8))
+        return false;
+    m_bytes = bytes;
+    bool plain = true;
+    qsizetype current = 0; // the station section the lines belong to, 0 for any other
+    bool pathSeen = false, titleSeen = false;
+    forEachLine(bytes.data() + start, bytes.size() - start, [&](qsizetype b, qsizetype e) {
+        if (!plain)
+            return;
+        const QByteArrayView line = bytes.sliced(start + b, e - b);
+        if (line.isEmpty() || line.front() == ';')
+            return; // no entry
+        if (line.front() == '[') {
+            const qsizetype close = line.lastIndexOf(']');
+            if (close < 2 || isBlank(line[1]) || isBlank(line[close - 1])) {
+                plain = false;
+                return;
+            }
+            pathSeen = titleSeen = false;
+            current = sectionNumber(line.sliced(1, close - 1));
+            if (current >= 1 && current <= kFavoritesReaderLimit) {
+                current = m_first[current - 1].seen ? 0 : current;
+                if (current)
+                    m_first[current - 1].seen = true;
+            } else if (current > kFavoritesReaderLimit) {
+                // A run of addresses from section 1000 on cannot be longer than the headers.
+                const qsizetype i = current - kFavoritesReaderLimit - 1;
+                if (i > bytes.size() / 4) {
+                    current = 0;
+                    return;
+                }
+                if (i >= qsizetype(m_seenBeyond.size())) {
+                    m_seenBeyond.resize(size_t(i) + 1);
+                    m_addressBeyond.resize(size_t(i) + 1);
+                }
+                current = m_seenBeyond[i] ? 0 : current;
+                if (current)
+                    m_seenBeyond[i] = true;
+            }
+            return;
+        }
+        QByteArrayView key, value;
+        if (!plainEntry(line, &key, &value)) {
+            plain = false;
+            return;
+        }
+        if (!current)
+            return;
+        const bool isPath = key.compare("path", Qt::CaseInsensitive) == 0;
+        const bool isTitle = !isPath && key.compare("title", Qt::CaseInsensitive) == 0;
+        // The first entry of a name counts, an empty one too.
+        if ((isPath && pathSeen) || (isTitle && titleSeen) || (!isPath && !isTitle))
+            return;
+        (isPath ? pathSeen : titleSeen) = true;
+        const auto at = quint32(value.data() - bytes.data());
+        if (current <= kFavoritesReaderLimit)
+            (isPath ? m_first[current - 1].path : m_first[current - 1].title) = at;
+        else if (isPath)
+            m_addressBeyond[current - kFavoritesReaderLimit - 1] = !value.isEmpty();
+        else if (current == kFavoritesReaderLimit + 1)
+            m_titleBeyond = at;
+    });
+    return plain;
+}
+
+// The reader, over either source of answers.
+template <typename Entries>
+Stations readEntries(const Entries& file, Stations stations, const QString& fileName,
+                     Report& report)
+{
     qsizetype n = 1;
     for (; n <= kFavoritesReaderLimit; ++n) {
-        const QString section = favoritesSectionName(n);
-        const QString address = file.read(section, kPath);
-        if (address.isEmpty())
+        if (!file.hasAddress(n))
             return stations;
-        stations.append(file.read(section, kTitle), address);
+        file.append(n, stations);
     }
     // What the limit leaves unread is worth telling.
     Notice notice;
     notice.kind = Notice::Kind::ReaderLimit;
     notice.file = fileName;
-    for (;; ++n) {
-        const QString section = favoritesSectionName(n);
-        if (file.read(section, kPath).isEmpty())
-            break;
+    for (; file.hasAddress(n); ++n) {
         if (notice.count++ == 0) {
             notice.firstNumber = n;
-            notice.firstTitle = file.read(section, kTitle);
+            notice.firstTitle = file.title(n);
         }
     }
     if (notice.count > 0)
         report.add(notice);
     return stations;
+}
+
+} // namespace
+
+Stations readFavorites(const ProfileFile& file, const QString& fileName, Report& report)
+{
+    return readEntries(ProfileEntries(file), Stations(), fileName, report);
+}
+
+std::optional<Stations> scanFavorites(QByteArrayView bytes, std::shared_ptr<const void> owner,
+                                      const QString& fileName, Report& report)
+{
+    ScannedEntries entries;
+    if (!entries.scan(bytes))
+        return std::nullopt;
+    Stations stations;
+    if (owner)
+        stations.referTo(std::move(owner), bytes);
+    return readEntries(entries, std::move(stations), fileName, report);
 }
 
 void writeFavorites(ProfileFile& file, const Stations& stations, const QString& fileName,
@@ -202,7 +377,19 @@ void writeFavorites(ProfileFile& file, const Stations& stations, const QString& 
 
 Stations ReadFavoritesList(const QString& path, Report& report)
 {
-    return readFavorites(ProfileFile::open(path), QFileInfo(path).fileName(), report);
+    const QString fileName = QFileInfo(path).fileName();
+    std::shared_ptr<const SourceBytes> source;
+    try {
+        source = SourceBytes::open(path);
+    } catch (const ConversionError&) {
+        // The profile layer has its own answer for a file it cannot read: no stations.
+    }
+    if (source) {
+        if (std::optional<Stations> stations =
+                scanFavorites(source->bytes(), source, fileName, report))
+            return std::move(*stations);
+    }
+    return readFavorites(ProfileFile::open(path), fileName, report);
 }
 
 void WriteFavoritesList(const Stations& stations, const QString& path, Report& report)

@@ -14,6 +14,8 @@
 #include <QByteArrayView>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class ProfileFile;
 
@@ -25,6 +27,11 @@ constexpr int kFavoritesReaderLimit = 999;
 QString favoritesSectionName(qsizetype number);
 
 Stations readFavorites(const ProfileFile& file, const QString& fileName, Report& report);
+// readFavorites from one scan of the file's bytes, without the profile layer, for a file of the
+// plain shape writers give it; nothing for any other file, which readFavorites then reads. With
+// owner, the list refers to the bytes.
+std::optional<Stations> scanFavorites(QByteArrayView bytes, std::shared_ptr<const void> owner,
+                                      const QString& fileName, Report& report);
 void writeFavorites(ProfileFile& file, const Stations& stations, const QString& fileName,
                     Report& report);
 

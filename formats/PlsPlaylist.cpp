@@ -3,6 +3,7 @@
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileScan.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
 
@@ -100,17 +101,9 @@ private:
     {
         if (n < 1 || n > qint64(m_slots.size()) || !(m_slots[n - 1].*which))
             return {};
-        const char* begin = m_bytes.data() + (m_slots[n - 1].*which);
-        const char* p = begin;
-        const char* end = m_bytes.data() + m_bytes.size();
-        while (p < end && *p != '\r' && *p != '\n')
-            ++p;
-        return QByteArrayView(begin, p - begin);
+        return valueAt(m_bytes, m_slots[n - 1].*which);
     }
-    QString decode(QByteArrayView value) const
-    {
-        return m_utf8 ? QString::fromUtf8(value) : decodeAnsi(value);
-    }
+    QString decode(QByteArrayView value) const { return decodeValue(value, m_utf8); }
 
     QByteArrayView m_bytes;
     bool m_utf8 = false;
@@ -118,21 +111,10 @@ private:
     std::vector<Slot> m_slots;
 };
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool ScannedEntries::scan(QByteArrayView bytes)
 {
-    const TextEncoding encoding = detectEncoding(bytes);
-    if (encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
-        bytes.size() > ProfileFile::kMaxFileSize || bytes.contains('\0'))
-        return false;
-    const qsizetype start = byteOrderMarkSize(encoding);
-    m_utf8 = encoding != TextEncoding::Ansi;
-    if ((encoding == TextEncoding::Utf8Bom && !isValidUtf8(bytes.sliced(start))) ||
-        (!m_utf8 && !ansiIsWindows1252()))
+    qsizetype start = 0;
+    if (!scannableProfile(bytes, &start, &m_utf8))
         return false;
     m_bytes = bytes;
     m_slots.reserve(size_t(bytes.size() / 64));
@@ -146,16 +128,8 @@ bool ScannedEntries::scan(QByteArrayView bytes)
             plain = line.compare("[playlist]", Qt::CaseInsensitive) == 0;
             return;
         }
-        qsizetype eq = 0;
-        while (eq < line.size() && (isAsciiLetter(line[eq]) || (line[eq] >= '0' && line[eq] <= '9')))
-            ++eq;
-        if (eq == 0 || !isAsciiLetter(line[0]) || eq == line.size() || line[eq] != '=') {
-            plain = false;
-            return;
-        }
-        const QByteArrayView key = line.first(eq), value = line.sliced(eq + 1);
-        if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back()) ||
-                                 value.front() == '"' || value.front() == '\'')) {
+        QByteArrayView key, value;
+        if (!plainEntry(line, &key, &value)) {
             plain = false;
             return;
         }

@@ -1,6 +1,6 @@
 // Every fast path against the general path it stands in for, on the same input: the semicolon
 // list cut from its bytes (and referring to them) against the decoded lines; the PLS reader's one
-// scan against the profile layer; the PLS writer encoding straight from the list against the one
+// scan against the profile layer, and the favourites reader's; the PLS writer encoding straight from the list against the one
 // that encodes each station's decoded text; a new favourites file written straight from the list
 // against the profile model. Same stations, same bytes, same report, same errors.
 #include "FuzzSupport.h"
@@ -98,6 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(*scanned == read);
         FUZZ_CHECK(describe(scanReport) == describe(profileReport));
         checkWriters(*scanned);
+    }
+
+    Report favoritesScanReport, favoritesReport;
+    const QString favorites = QStringLiteral("favorites.cfg");
+    if (const std::optional<Stations> scanned =
+            scanFavorites(*owner, owner, favorites, favoritesScanReport)) {
+        const Stations read =
+            readFavorites(ProfileFile::fromBytes(*owner), favorites, favoritesReport);
+        FUZZ_CHECK(*scanned == read);
+        FUZZ_CHECK(describe(favoritesScanReport) == describe(favoritesReport));
     }
 
     // Any texts at all, lone surrogates and line breaks included: pairs of lines of the input

@@ -34,6 +34,8 @@ private slots:
     void reading_data();
     void reading();
     void readerLimit();
+    void scanAnswersAsTheProfileLayer_data();
+    void scanAnswersAsTheProfileLayer();
     void newFile();
     void updateKeepsOtherContent();
     void stationsWithoutAddressAreLeftOut();
@@ -128,6 +130,46 @@ void TestFavorites::readerLimit()
     Report none;
     read(station(1, "u", "t"), &none);
     QVERIFY(none.isEmpty());
+}
+
+void TestFavorites::scanAnswersAsTheProfileLayer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("scanned");
+    QByteArray many = "[Comment]\r\n;a comment=\r\n";
+    for (int n = 1; n <= 1003; ++n)
+        many += "[" + favoritesSectionName(n).toLatin1() + "]\r\nPath=http://" +
+                QByteArray::number(n) + "\r\nTitle=Caf\xE9 " + QByteArray::number(n) +
+                "\r\nAudioNum=1\r\n";
+    QTest::newRow("as written, past the reader's sections") << many << true;
+    QTest::newRow("first section and first entry of a name, empty ones too")
+        << QByteArray("[001]\r\nPath=a\r\nTitle=\r\nTITLE=x\r\nPATH=b\r\n[002]\r\npath=c\r\n"
+                      "[001]\r\nPath=z\r\n[0003]\r\nPath=q\r\n[003]junk\r\nPath=d\r\n\r\n")
+        << true;
+    QTest::newRow("utf-8 with its mark") << QByteArray("\xEF\xBB\xBF[001]\nPath=\xC3\xA9\n") << true;
+    QTest::newRow("an empty path ends the list")
+        << QByteArray("[001]\r\nPath=\r\n[002]\r\nPath=b\r\n") << true;
+    QTest::newRow("line without =") << QByteArray("[001]\r\nPath\r\nPath=x\r\n") << false;
+    QTest::newRow("blank in brackets") << QByteArray("[ 001]\r\nPath=x\r\n") << false;
+    QTest::newRow("quoted value") << QByteArray("[001]\r\nPath='x'\r\n") << false;
+    QTest::newRow("indented comment") << QByteArray(" ;x\r\n[001]\r\nPath=x\r\n") << false;
+    QTest::newRow("utf-16") << utf16le(u"[001]\r\nPath=x\r\n"_s) << false;
+}
+
+void TestFavorites::scanAnswersAsTheProfileLayer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, scanned);
+    Report scanReport, profileReport;
+    const auto owner = std::make_shared<const QByteArray>(bytes);
+    const std::optional<Stations> scan = scanFavorites(*owner, owner, u"f.cfg"_s, scanReport);
+    QCOMPARE(scan.has_value(), scanned);
+    if (!scan)
+        return;
+    const Stations read = readFavorites(ProfileFile::fromBytes(bytes), u"f.cfg"_s, profileReport);
+    QCOMPARE(scan->titelList(), read.titelList());
+    QCOMPARE(scan->urlList(), read.urlList());
+    QCOMPARE(describe(scanReport), describe(profileReport));
 }
 
 void TestFavorites::newFile()
