@@ -41,6 +41,8 @@ Stations ReadFoobarDatabase(const QString& path, Report&)
     sqlite::Database db = sqlite::Database::openReadOnly(file.absoluteFilePath());
     sqlite::Statement row = db.prepare(kFoobarQuery);
     Stations stations;
+    // The texts take about the database's size; what is reserved and not used costs nothing.
+    stations.reserve(file.size() / 64, file.size());
     QByteArray titelScratch, urlScratch;
     while (row.step()) {
         // Both views stay valid until the next step: SQLite keeps each column's text apart.

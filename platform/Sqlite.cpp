@@ -91,7 +91,8 @@ Database Database::openReadOnly(const QString& path)
         name = sqliteName(full);
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    // One thread uses a connection: no locking around every call.
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Database database;
     database.m_copy = std::move(copy);
     database.m_db.reset(db);
