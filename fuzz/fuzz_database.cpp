@@ -7,9 +7,27 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+// Every input opens a connection, whose allocations (its lookaside slots above all) AddressSanitizer
+// would otherwise hand out as fresh pages each time: a page fault for most of what it allocates.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the system has it: the file is written anew for every input.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz_database-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_database-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("fuzz.db"));
     const QByteArray bytes = bytesOf(data, size);
     {
