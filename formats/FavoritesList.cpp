@@ -52,6 +52,16 @@ bool writtenAsItStands(QByteArrayView text)
     const auto* end = p + text.size();
     char32_t previous = 0;
     while (p < end) {
+        // Words of printable ASCII at a time: no byte with its high bit set or below 0x0E.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (!((word | ((word - 0x0E0E0E0E0E0E0E0EULL) & ~word)) & 0x8080808080808080ULL)) {
+                p += 8;
+                previous = 0;
+                continue;
+            }
+        }
         char32_t c = *p;
         if (c < 0x80) {
             if (c == 0 || c == '\r' || c == '\n')
@@ -107,15 +117,14 @@ bool streamFreshFavorites(const Stations& stations, const QString& fileName, Rep
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             continue;
         }
-        const QByteArray number = QByteArray::number(++written);
         const qsizetype at = chunk.size();
-        chunk.resize(at + 40 + url.size() + titel.size());
+        chunk.resize(at + 48 + url.size() + titel.size());
         char* out = chunk.data() + at;
         *out++ = '[';
-        for (qsizetype pad = number.size(); pad < 3; ++pad)
+        ++written;
+        for (qsizetype below = 100; below > written && below > 1; below /= 10)
             *out++ = '0';
-        std::memcpy(out, number.constData(), size_t(number.size()));
-        out += number.size();
+        out = writeDecimal(out, written);
         std::memcpy(out, "]\r\nPath=", 8);
         out = wtf8ToWindows1252(url, out + 8, &lost);
         std::memcpy(out, "\r\nTitle=", 8);

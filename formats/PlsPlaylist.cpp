@@ -328,19 +328,6 @@ char* appendLiteral(char* out, const char* text, size_t size)
     return out + size;
 }
 
-char* appendNumber(char* out, qsizetype n)
-{
-    char digits[24];
-    int k = 0;
-    do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0)
-        *out++ = digits[--k];
-    return out;
-}
-
 // One station through its decoded text: line breaks as blanks, the platform's encoder.
 QByteArray generalStation(const Stations& stations, qsizetype i, const QString& fileName,
                           Report& report)
@@ -384,11 +371,11 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
         char*& out = output.position();
         bool lost = false;
         out = appendLiteral(out, "file", 4);
-        out = appendNumber(out, i + 1);
+        out = writeDecimal(out, i + 1);
         *out++ = '=';
         out = wtf8ToWindows1252(url, out, &lost);
         out = appendLiteral(out, "\r\ntitle", 7);
-        out = appendNumber(out, i + 1);
+        out = writeDecimal(out, i + 1);
         *out++ = '=';
         out = wtf8ToWindows1252(titel, out, &lost);
         out = appendLiteral(out, "\r\n", 2);

@@ -294,7 +294,8 @@ std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
     if (encodePath(path, &p) && (fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) >= 0 &&
         fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         st.st_size <= std::numeric_limits<qsizetype>::max()) {
-        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        // Every page is read anyway: mapped in one go rather than a fault at a time.
+        void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (map != MAP_FAILED) {
             ::close(fd);
             source->m_data = static_cast<const char*>(map);

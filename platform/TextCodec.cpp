@@ -257,6 +257,19 @@ bool ansiCanHold(QStringView text)
 
 #endif
 
+char* writeDecimal(char* out, qint64 n)
+{
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0)
+        *out++ = digits[--k];
+    return out;
+}
+
 bool holdsLineBreak(QByteArrayView bytes)
 {
     const char* p = bytes.data();

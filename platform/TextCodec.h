@@ -54,6 +54,9 @@ bool ansiCanHold(QStringView text);
 // The Windows-1252 byte for a code point, or -1 when the code page cannot hold it.
 int windows1252Byte(char32_t c);
 
+// Writes n (not negative) in decimal digits at out; returns the position after them.
+char* writeDecimal(char* out, qint64 n);
+
 // Whether the bytes hold a CR or an LF.
 bool holdsLineBreak(QByteArrayView bytes);
 
