@@ -21,6 +21,30 @@ QString Stations::url(qsizetype i) const
     return fromWtf8(urlWtf8(i));
 }
 
+Stations::Text Stations::text(quint64 at) const
+{
+    return {view(at), (at & kWindows1252) != 0};
+}
+
+QByteArrayView Stations::wtf8(quint64 at, QByteArray& scratch) const
+{
+    if (!(at & kWindows1252))
+        return view(at);
+    scratch.resize(0);
+    appendWindows1252AsWtf8(scratch, view(at));
+    return scratch;
+}
+
+Stations::Text Stations::titelText(qsizetype i) const
+{
+    return text(m_entries.at(i).titel);
+}
+
+Stations::Text Stations::urlText(qsizetype i) const
+{
+    return text(m_entries.at(i).url);
+}
+
 QByteArrayView Stations::view(quint64 at) const
 {
     const qsizetype offset = qsizetype((at >> kSizeBits) & kMaxOffset);
@@ -33,12 +57,12 @@ QByteArrayView Stations::view(quint64 at) const
 
 QByteArrayView Stations::titelWtf8(qsizetype i) const
 {
-    return view(m_entries.at(i).titel);
+    return wtf8(m_entries.at(i).titel, m_titelScratch);
 }
 
 QByteArrayView Stations::urlWtf8(qsizetype i) const
 {
-    return view(m_entries.at(i).url);
+    return wtf8(m_entries.at(i).url, m_urlScratch);
 }
 
 // The text at the end of m_text from offset, as a place; a long one gets its size before it.
@@ -60,16 +84,38 @@ quint64 Stations::placeOwn(qsizetype offset, qsizetype size)
     return quint64(at) << kSizeBits | kLongSize;
 }
 
-quint64 Stations::place(QByteArrayView text)
+bool Stations::inSource(QByteArrayView text) const
 {
     const std::less_equal<const char*> notAfter;
-    if (m_source && quint64(text.size()) < kLongSize && notAfter(m_source, text.data()) &&
-        notAfter(text.data() + text.size(), m_source + m_sourceSize) &&
-        quint64(text.data() - m_source) <= kMaxOffset)
+    return m_source && quint64(text.size()) < kLongSize && notAfter(m_source, text.data()) &&
+           notAfter(text.data() + text.size(), m_source + m_sourceSize) &&
+           quint64(text.data() - m_source) <= kMaxOffset;
+}
+
+quint64 Stations::place(QByteArrayView text)
+{
+    if (inSource(text))
         return kInSource | quint64(text.data() - m_source) << kSizeBits | quint64(text.size());
     const qsizetype offset = m_text.size();
     m_text.append(text);
     return placeOwn(offset, text.size());
+}
+
+quint64 Stations::placeWindows1252(QByteArrayView text)
+{
+    if (isAscii(text))
+        return place(text);
+    if (inSource(text))
+        return place(text) | kWindows1252;
+    const qsizetype offset = m_text.size();
+    appendWindows1252AsWtf8(m_text, text);
+    return placeOwn(offset, m_text.size() - offset);
+}
+
+void Stations::appendWindows1252(QByteArrayView titel, QByteArrayView url)
+{
+    const quint64 t = placeWindows1252(titel);
+    m_entries.append({t, placeWindows1252(url)});
 }
 
 void Stations::append(QStringView titel, QStringView url)

@@ -20,10 +20,17 @@ public:
 
     QString titel(qsizetype i) const;
     QString url(qsizetype i) const;
-    // The texts as the list keeps them, WTF-8: valid UTF-8 unless a text holds an unpaired
-    // surrogate. Valid until the list changes.
+    // The texts as WTF-8: valid UTF-8 unless a text holds an unpaired surrogate. Valid until the
+    // list changes, and for a text kept in Windows-1252 until the same call comes again.
     QByteArrayView titelWtf8(qsizetype i) const;
     QByteArrayView urlWtf8(qsizetype i) const;
+    // The texts as the list keeps them: WTF-8, or the source's Windows-1252 bytes.
+    struct Text {
+        QByteArrayView bytes;
+        bool windows1252 = false;
+    };
+    Text titelText(qsizetype i) const;
+    Text urlText(qsizetype i) const;
 
     void append(QStringView titel, QStringView url);
     // The same for texts given as UTF-8 (invalid sequences become U+FFFD), without a QString
@@ -32,6 +39,9 @@ public:
     // Texts the caller knows to be WTF-8 already (valid UTF-8 is); views into the bytes given to
     // referTo are kept as views, any other text is copied.
     void appendWtf8(QByteArrayView titel, QByteArrayView url);
+    // Texts in Windows-1252: views into the bytes given to referTo are kept as they are (and
+    // turned into WTF-8 when asked for), any other text is copied as WTF-8.
+    void appendWindows1252(QByteArrayView titel, QByteArrayView url);
     void reserve(qsizetype stations, qsizetype textBytes);
 
     // Lets the list keep views into bytes, which owner keeps alive as long as the list (or a copy
@@ -46,23 +56,30 @@ public:
 
 private:
     // Where a text is, in 64 bits: kInSource when it lies in the source's bytes, else in m_text;
-    // its offset there (40 bits); its size (23 bits), or kLongSize for a text of 8 MiB or more,
-    // which m_text holds after its size in 8 bytes. A station costs 16 bytes beside its texts.
+    // kWindows1252 for a text the source holds in that code page; its offset (39 bits); its size
+    // (23 bits), or kLongSize for a text of 8 MiB or more, which m_text holds after its size in
+    // 8 bytes. A station costs 16 bytes beside its texts.
     static constexpr quint64 kInSource = quint64(1) << 63;
+    static constexpr quint64 kWindows1252 = quint64(1) << 62;
     static constexpr int kSizeBits = 23;
     static constexpr quint64 kLongSize = (quint64(1) << kSizeBits) - 1;
-    static constexpr quint64 kMaxOffset = (quint64(1) << 40) - 1;
+    static constexpr quint64 kMaxOffset = (quint64(1) << 39) - 1;
     struct Entry {
         quint64 titel;
         quint64 url;
     };
+    bool inSource(QByteArrayView text) const;
     quint64 place(QByteArrayView text);
+    quint64 placeWindows1252(QByteArrayView text);
+    Text text(quint64 at) const;
+    QByteArrayView wtf8(quint64 at, QByteArray& scratch) const;
     quint64 placeOwn(qsizetype offset, qsizetype size);
     QByteArrayView view(quint64 at) const;
 
     QByteArray m_text;
     QList<Entry> m_entries;
     std::shared_ptr<const void> m_owner;
+    mutable QByteArray m_titelScratch, m_urlScratch; // Windows-1252 texts asked for as WTF-8
     const char* m_source = nullptr;
     qsizetype m_sourceSize = 0;
 };

@@ -17,4 +17,10 @@ bool isValidUtf8(QByteArrayView bytes);
 QString fromUtf8KeepingMark(QByteArrayView bytes);
 
 void appendWtf8(QByteArray& out, QStringView text);
+
+// Windows-1252, the code page a station list may keep its source's texts in: the character of a
+// byte (the five bytes the code page leaves undefined are the C1 controls of the same number, as
+// the Windows functions have them), and a text in it appended as WTF-8.
+char16_t windows1252Char(unsigned char byte);
+void appendWindows1252AsWtf8(QByteArray& out, QByteArrayView bytes);
 QString fromWtf8(QByteArrayView bytes);

@@ -85,6 +85,29 @@ bool writtenAsItStands(QByteArrayView text)
     return true;
 }
 
+// The same for a text the list keeps in the source's Windows-1252: every byte is a character the
+// code page holds.
+bool writtenAsItStands(const Stations::Text& text)
+{
+    if (!text.windows1252)
+        return writtenAsItStands(text.bytes);
+    const QByteArrayView bytes = text.bytes;
+    if (bytes.isEmpty())
+        return true;
+    if (isBlank(bytes.front()) || isBlank(bytes.back()))
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == 0 || b == '\r' || b == '\n')
+            return false;
+        // A lead byte before a continuation byte could pass for UTF-8.
+        if (i > 0 && b >= 0x80 && b <= 0xBF && static_cast<unsigned char>(bytes[i - 1]) >= 0xC2 &&
+            static_cast<unsigned char>(bytes[i - 1]) <= 0xF4)
+            return false;
+    }
+    return true;
+}
+
 // What the profile layer reads back as an empty value, for a text written as it stands.
 bool emptyWhenRead(QByteArrayView text)
 {
@@ -98,7 +121,7 @@ bool freshFavoritesStream(const Stations& stations)
     if (!ansiIsWindows1252())
         return false;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!writtenAsItStands(stations.urlWtf8(i)) || !writtenAsItStands(stations.titelWtf8(i)))
+        if (!writtenAsItStands(stations.urlText(i)) || !writtenAsItStands(stations.titelText(i)))
             return false;
     }
     return true;
@@ -112,13 +135,13 @@ bool streamFreshFavorites(const Stations& stations, const QString& fileName, Rep
     qsizetype written = 0;
     bool lost = false; // never, for texts written as they stand
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        const QByteArrayView url = stations.urlWtf8(i), titel = stations.titelWtf8(i);
-        if (emptyWhenRead(url)) {
+        const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
+        if (emptyWhenRead(url.bytes)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             continue;
         }
         const qsizetype at = chunk.size();
-        chunk.resize(at + 48 + url.size() + titel.size());
+        chunk.resize(at + 48 + url.bytes.size() + titel.bytes.size());
         char* out = chunk.data() + at;
         *out++ = '[';
         ++written;
@@ -126,9 +149,9 @@ bool streamFreshFavorites(const Stations& stations, const QString& fileName, Rep
             *out++ = '0';
         out = writeDecimal(out, written);
         std::memcpy(out, "]\r\nPath=", 8);
-        out = wtf8ToWindows1252(url, out + 8, &lost);
+        out = textAsWindows1252(url, out + 8, &lost);
         std::memcpy(out, "\r\nTitle=", 8);
-        out = wtf8ToWindows1252(titel, out + 8, &lost);
+        out = textAsWindows1252(titel, out + 8, &lost);
         std::memcpy(out, "\r\nAudioNum=1\r\n", 14);
         chunk.truncate(out + 14 - chunk.constData());
         if (chunk.size() >= (1 << 20)) {
@@ -195,10 +218,10 @@ public:
     {
         const QByteArrayView url = value(m_first[n - 1].path),
                              titel = value(m_first[n - 1].title);
-        if (m_utf8 || (isAscii(url) && isAscii(titel)))
+        if (m_utf8)
             stations.appendWtf8(titel, url);
         else
-            stations.append(decodeAnsi(titel), decodeAnsi(url));
+            stations.appendWindows1252(titel, url);
     }
 
 private:

@@ -78,10 +78,10 @@ public:
     void append(qint64 n, Stations& stations) const
     {
         const QByteArrayView url = value(n, &Slot::file), titel = value(n, &Slot::title);
-        if (m_utf8 || (isAscii(url) && isAscii(titel)))
+        if (m_utf8)
             stations.appendWtf8(titel, url);
         else
-            stations.append(decodeAnsi(titel), decodeAnsi(url));
+            stations.appendWindows1252(titel, url);
     }
     template <typename Visit> void forEachNumber(Visit visit) const
     {
@@ -359,25 +359,25 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
         return false;
     const bool direct = !general && ansiIsWindows1252();
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        const QByteArrayView url = stations.urlWtf8(i), titel = stations.titelWtf8(i);
-        if (!direct || holdsLineBreak(url) || holdsLineBreak(titel)) {
+        const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
+        if (!direct || holdsLineBreak(url.bytes) || holdsLineBreak(titel.bytes)) {
             if (!output.append(generalStation(stations, i, fileName, report)))
                 return false;
             continue;
         }
         // Windows-1252 takes at most as many bytes as WTF-8.
-        if (!output.reserve(url.size() + titel.size() + 64))
+        if (!output.reserve(url.bytes.size() + titel.bytes.size() + 64))
             return false;
         char*& out = output.position();
         bool lost = false;
         out = appendLiteral(out, "file", 4);
         out = writeDecimal(out, i + 1);
         *out++ = '=';
-        out = wtf8ToWindows1252(url, out, &lost);
+        out = textAsWindows1252(url, out, &lost);
         out = appendLiteral(out, "\r\ntitle", 7);
         out = writeDecimal(out, i + 1);
         *out++ = '=';
-        out = wtf8ToWindows1252(titel, out, &lost);
+        out = textAsWindows1252(titel, out, &lost);
         out = appendLiteral(out, "\r\n", 2);
         if (lost)
             report.count(Notice::Kind::Unencodable, fileName, i + 1, stations.titel(i));

@@ -163,10 +163,10 @@ Stations parse(QByteArrayView bytes, std::shared_ptr<const void> owner, bool gen
             if (count < 2)
                 throw ConversionError(kRadioTxtFormatMessage,
                                       ConversionError::Presentation::MessageBox);
-            if (!ansi || (isAscii(first) && isAscii(second)))
-                stations.appendWtf8(first, second);
+            if (ansi)
+                stations.appendWindows1252(first, second);
             else
-                stations.append(decodeAnsi(first), decodeAnsi(second));
+                stations.appendWtf8(first, second);
             return;
         }
         addLine(stations, ansi ? decodeAnsi(line) : fromUtf8KeepingMark(line));

@@ -2,7 +2,6 @@
 
 #include "core/ConversionError.h"
 
-#include <array>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -23,21 +22,14 @@ bool startsWith(QByteArrayView bytes, const char* mark, qsizetype size)
     return bytes.size() >= size && std::memcmp(bytes.data(), mark, size) == 0;
 }
 
-// Windows-1252 from 0x80 to 0x9F; the five bytes the code page leaves undefined map to the C1
-// controls of the same number, as the Windows functions map them.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // The byte for a code point, or -1 when Windows-1252 cannot hold it.
 int cp1252Byte(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return int(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] == c)
-            return 0x80 + i;
+    for (int b = 0x80; b < 0xA0; ++b) {
+        if (windows1252Char(static_cast<unsigned char>(b)) == c)
+            return b;
     }
     return -1;
 }
@@ -156,6 +148,14 @@ char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost)
     return out;
 }
 
+char* textAsWindows1252(const Stations::Text& text, char* out, bool* lost)
+{
+    if (!text.windows1252)
+        return wtf8ToWindows1252(text.bytes, out, lost);
+    std::memcpy(out, text.bytes.data(), size_t(text.bytes.size()));
+    return out + text.bytes.size();
+}
+
 #ifdef Q_OS_WIN
 
 bool ansiIsWindows1252()
@@ -211,7 +211,7 @@ QString decodeAnsi(QByteArrayView bytes)
     char16_t* p = reinterpret_cast<char16_t*>(text.data());
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
         if (p[i] >= 0x80 && p[i] < 0xA0)
-            p[i] = kCp1252High[p[i] - 0x80];
+            p[i] = windows1252Char(static_cast<unsigned char>(p[i]));
     }
     return text;
 }
@@ -337,28 +337,8 @@ QByteArray ansiToWtf8(const QByteArray& bytes)
     return out;
 #else
     // Byte by byte, without the twice-as-large UTF-16 text in between.
-    qsizetype size = bytes.size();
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b >= 0x80)
-            size += b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] >= 0x800 ? 2 : 1;
-    }
-    QByteArray out(size, Qt::Uninitialized);
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        const char16_t c = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-    }
+    QByteArray out;
+    appendWindows1252AsWtf8(out, bytes);
     return out;
 #endif
 }

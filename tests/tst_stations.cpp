@@ -11,6 +11,7 @@ class TestStations : public QObject {
 private slots:
     void keepsEveryText_data();
     void keepsEveryText();
+    void windows1252Texts();
 };
 
 void TestStations::keepsEveryText_data()
@@ -43,6 +44,27 @@ void TestStations::keepsEveryText()
         QCOMPARE(copy.titelWtf8(i), titel);
         QCOMPARE(copy.urlWtf8(i), url);
     }
+}
+
+// Kept as the source's bytes where they lie in it, copied as WTF-8 where not; as WTF-8 on asking.
+void TestStations::windows1252Texts()
+{
+    const auto source = std::make_shared<const QByteArray>("Caf\xE9\x80\x81 ascii");
+    const QByteArrayView bytes(*source);
+    Stations stations;
+    stations.referTo(source, bytes);
+    stations.appendWindows1252(bytes.first(4), bytes.sliced(4, 2));
+    stations.appendWindows1252(QByteArray("\xFF"), bytes.sliced(7));
+    QCOMPARE(stations.titelText(0).windows1252, true);
+    QCOMPARE(stations.titelText(0).bytes, bytes.first(4));
+    const QByteArrayView titel = stations.titelWtf8(0), url = stations.urlWtf8(0);
+    QCOMPARE(titel, u"Café"_s.toUtf8()); // both views at once
+    QCOMPARE(url, u"€\u0081"_s.toUtf8());
+    QCOMPARE(stations.titel(1), u"ÿ"_s);
+    QCOMPARE(stations.titelText(1).windows1252, false); // copied, as WTF-8
+    QCOMPARE(stations.urlText(1).windows1252, false);   // ASCII is WTF-8 already
+    QCOMPARE(stations.url(1), u"ascii"_s);
+    QVERIFY(stations == Stations::fromLists({u"Café"_s, u"ÿ"_s}, {u"€\u0081"_s, u"ascii"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestStations)
