@@ -12,6 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Freed memory waits in AddressSanitizer's quarantine before it is used again; at its default size
+// most of what an input allocates is fresh pages, a page fault each. A smaller one still catches a
+// use after free within an input and the next ones.
+extern "C" inline const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \

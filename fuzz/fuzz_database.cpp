@@ -9,13 +9,7 @@
 
 #include <sqlite3.h>
 
-// Every input opens a connection, whose allocations (its lookaside slots above all) AddressSanitizer
-// would otherwise hand out as fresh pages each time: a page fault for most of what it allocates.
-extern "C" const char* __asan_default_options()
-{
-    return "quarantine_size_mb=16";
-}
-
+// Every input opens a connection; its lookaside slots would be fresh memory each time.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
