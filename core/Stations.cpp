@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <stdexcept>
 
 QString Stations::titel(qsizetype i) const
@@ -70,7 +69,7 @@ quint64 Stations::placeOwn(qsizetype offset, qsizetype size)
 {
     if (quint64(size) < kLongSize) {
         if (quint64(offset) > kMaxOffset)
-            throw std::length_error("station list larger than 1 TiB");
+            throw std::length_error("station list larger than 512 GiB");
         return quint64(offset) << kSizeBits | quint64(size);
     }
     const QByteArray text = m_text.sliced(offset);
@@ -80,7 +79,7 @@ quint64 Stations::placeOwn(qsizetype offset, qsizetype size)
     const qsizetype at = m_text.size();
     m_text.append(text);
     if (quint64(at) > kMaxOffset)
-        throw std::length_error("station list larger than 1 TiB");
+        throw std::length_error("station list larger than 512 GiB");
     return quint64(at) << kSizeBits | kLongSize;
 }
 
