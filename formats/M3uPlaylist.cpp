@@ -67,11 +67,15 @@ void forEachStation(const Char* p, qsizetype size, Station&& station)
 
 } // namespace
 
-Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report)
+Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
+                  std::shared_ptr<const void> owner)
 {
     const LineSource source = lineSource(bytes);
     Stations stations;
-    stations.reserve(bytes.size() / 64, bytes.size());
+    // Referring to the bytes, the list holds only the texts it had to change.
+    stations.reserve(bytes.size() / 64, owner ? 0 : bytes.size());
+    if (owner)
+        stations.referTo(std::move(owner), bytes);
     if (source.isWide()) {
         const QStringView text(source.wide);
         forEachStation(text.utf16(), text.size(),
@@ -83,17 +87,25 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report)
     }
     const QByteArrayView body = source.bytes;
     const bool ansi = source.encoding == TextEncoding::Ansi;
+    const bool windows1252 = ansiIsWindows1252();
     forEachStation(body.data(), body.size(),
                    [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
                        const QByteArrayView titel = body.sliced(tb, te - tb);
                        const QByteArrayView url = body.sliced(ab, ae - ab);
-                       if (ansi && !(isAscii(titel) && isAscii(url)))
+                       if (ansi && windows1252)
+                           stations.appendWindows1252(titel, url);
+                       else if (ansi && !(isAscii(titel) && isAscii(url)))
                            stations.append(decodeAnsi(titel), decodeAnsi(url));
                        else
                            stations.appendUtf8(titel, url);
                        noteRelativeAddress(stations, fileName, report);
                    });
     return stations;
+}
+
+Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report)
+{
+    return parseM3u(bytes, fileName, report, {});
 }
 
 namespace {
@@ -179,7 +191,8 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
 
 Stations ReadM3uPlaylist(const QString& path, Report& report)
 {
-    return parseM3u(readFile(path), QFileInfo(path).fileName(), report);
+    const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
+    return parseM3u(source->bytes(), QFileInfo(path).fileName(), report, source);
 }
 
 void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& report)

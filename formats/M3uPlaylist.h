@@ -18,9 +18,13 @@
 #include <QByteArrayView>
 
 #include <functional>
+#include <memory>
 
 // Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8.
+// With owner, the list refers to the bytes (which owner keeps) for every text it need not change.
 Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report);
+Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
+                  std::shared_ptr<const void> owner);
 // Hands the file's bytes to sink in pieces; stops when sink returns false.
 bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
               const std::function<bool(QByteArrayView)>& sink);

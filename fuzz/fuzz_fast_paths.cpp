@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "formats/FavoritesList.h"
+#include "formats/M3uPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "platform/ProfileFile.h"
@@ -98,6 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(*scanned == read);
         FUZZ_CHECK(describe(scanReport) == describe(profileReport));
         checkWriters(*scanned);
+    }
+
+    // M3U referring to the bytes, against the same read holding its own copies.
+    {
+        const QString name = QStringLiteral("radio.m3u");
+        Report copied, referred;
+        const Parsed own = parsed([&] { return parseM3u(QByteArray(*owner), name, copied); });
+        const Parsed kept = parsed([&] { return parseM3u(*owner, name, referred, owner); });
+        FUZZ_CHECK(own.error == kept.error && own.stations.has_value() == kept.stations.has_value());
+        if (own.stations) {
+            FUZZ_CHECK(*own.stations == *kept.stations);
+            FUZZ_CHECK(describe(copied) == describe(referred));
+        }
     }
 
     Report favoritesScanReport, favoritesReport;
