@@ -24,3 +24,23 @@ void appendWtf8(QByteArray& out, QStringView text);
 char16_t windows1252Char(unsigned char byte);
 void appendWindows1252AsWtf8(QByteArray& out, QByteArrayView bytes);
 QString fromWtf8(QByteArrayView bytes);
+
+// The code point of the non-ASCII sequence at p in WTF-8 the list or the profile layer made (so
+// well formed: the lead byte tells the length), moving p past it.
+inline char32_t takeWtf8(const unsigned char*& p)
+{
+    const unsigned char lead = *p;
+    char32_t c;
+    if (lead < 0xE0) {
+        c = char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F);
+        p += 2;
+    } else if (lead < 0xF0) {
+        c = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        p += 3;
+    } else {
+        c = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+            char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        p += 4;
+    }
+    return c;
+}

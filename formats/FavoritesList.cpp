@@ -67,17 +67,11 @@ bool writtenAsItStands(QByteArrayView text)
             if (c == 0 || c == '\r' || c == '\n')
                 return false;
             ++p;
-        } else if (c < 0xE0) {
-            c = char32_t(c & 0x1F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (c < 0xF0) {
-            c = char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
         } else {
-            return false; // beyond the first plane: never in the code page
+            c = takeWtf8(p);
+            if (windows1252Byte(c) < 0)
+                return false;
         }
-        if (c >= 0x80 && windows1252Byte(c) < 0)
-            return false;
         if (previous >= 0xC2 && previous <= 0xF4 && ((c >= 0x80 && c <= 0xBF) || c > 0xFF))
             return false;
         previous = c;
@@ -130,8 +124,10 @@ bool freshFavoritesStream(const Stations& stations)
 bool streamFreshFavorites(const Stations& stations, const QString& fileName, Report& report,
                           const std::function<bool(QByteArrayView)>& sink)
 {
-    QByteArray chunk = "[" + encodeAnsi(kFavoritesCommentSection) + "]\r\n" +
-                       encodeAnsi(kFavoritesCommentKey) + "=\r\n";
+    ChunkedOutput output(sink);
+    if (!output.append("[" + encodeAnsi(kFavoritesCommentSection) + "]\r\n" +
+                       encodeAnsi(kFavoritesCommentKey) + "=\r\n"))
+        return false;
     qsizetype written = 0;
     bool lost = false; // never, for texts written as they stand
     for (qsizetype i = 0; i < stations.size(); ++i) {
@@ -140,9 +136,9 @@ bool streamFreshFavorites(const Stations& stations, const QString& fileName, Rep
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             continue;
         }
-        const qsizetype at = chunk.size();
-        chunk.resize(at + 48 + url.bytes.size() + titel.bytes.size());
-        char* out = chunk.data() + at;
+        if (!output.reserve(48 + url.bytes.size() + titel.bytes.size()))
+            return false;
+        char*& out = output.position();
         *out++ = '[';
         ++written;
         for (qsizetype below = 100; below > written && below > 1; below /= 10)
@@ -153,14 +149,11 @@ bool streamFreshFavorites(const Stations& stations, const QString& fileName, Rep
         std::memcpy(out, "\r\nTitle=", 8);
         out = textAsWindows1252(titel, out + 8, &lost);
         std::memcpy(out, "\r\nAudioNum=1\r\n", 14);
-        chunk.truncate(out + 14 - chunk.constData());
-        if (chunk.size() >= (1 << 20)) {
-            if (!sink(chunk))
-                return false;
-            chunk.resize(0);
-        }
+        out += 14;
+        if (!output.flushWhenFull())
+            return false;
     }
-    return sink(chunk);
+    return output.flush();
 }
 
 QString favoritesSectionName(qsizetype number)
@@ -410,13 +403,8 @@ void writeFavorites(ProfileFile& file, const Stations& stations, const QString& 
 Stations ReadFavoritesList(const QString& path, Report& report)
 {
     const QString fileName = QFileInfo(path).fileName();
-    std::shared_ptr<const SourceBytes> source;
-    try {
-        source = SourceBytes::open(path);
-    } catch (const ConversionError&) {
-        // The profile layer has its own answer for a file it cannot read: no stations.
-    }
-    if (source) {
+    // The profile layer has its own answer for a file it cannot read: no stations.
+    if (const std::shared_ptr<const SourceBytes> source = SourceBytes::tryOpen(path)) {
         if (std::optional<Stations> stations =
                 scanFavorites(source->bytes(), source, fileName, report))
             return std::move(*stations);

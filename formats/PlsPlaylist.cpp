@@ -265,63 +265,6 @@ std::optional<Stations> scanPls(QByteArrayView bytes, std::shared_ptr<const void
 
 namespace {
 
-// The playlist's bytes, gathered in one reused buffer and handed on a MiB at a time.
-class PlsOutput {
-public:
-    explicit PlsOutput(const std::function<bool(QByteArrayView)>& sink) : m_sink(sink)
-    {
-        m_buffer.resize(kSlack);
-        m_out = m_buffer.data();
-    }
-    // Room for size more bytes at position(); false when the sink failed. A small playlist
-    // never takes the whole MiB.
-    bool reserve(qsizetype size)
-    {
-        const qsizetype needed = used() + size;
-        if (needed <= m_buffer.size())
-            return true;
-        if (needed <= kChunk + kSlack) {
-            grow(qMin(qMax(needed, 2 * m_buffer.size()), kChunk + kSlack));
-            return true;
-        }
-        if (!flush())
-            return false;
-        if (size > m_buffer.size())
-            grow(size);
-        return true;
-    }
-    char*& position() { return m_out; }
-    bool append(QByteArrayView bytes)
-    {
-        if (!reserve(bytes.size()))
-            return false;
-        std::memcpy(m_out, bytes.data(), size_t(bytes.size()));
-        m_out += bytes.size();
-        return flushWhenFull();
-    }
-    bool flushWhenFull() { return used() < kChunk || flush(); }
-    bool flush()
-    {
-        const bool ok = m_sink(QByteArrayView(m_buffer.constData(), used()));
-        m_out = m_buffer.data();
-        return ok;
-    }
-
-private:
-    static constexpr qsizetype kChunk = 1 << 20;
-    static constexpr qsizetype kSlack = 4096;
-    qsizetype used() const { return m_out - m_buffer.constData(); }
-    void grow(qsizetype size)
-    {
-        const qsizetype at = used();
-        m_buffer.resize(size);
-        m_out = m_buffer.data() + at;
-    }
-    const std::function<bool(QByteArrayView)>& m_sink;
-    QByteArray m_buffer;
-    char* m_out = nullptr;
-};
-
 char* appendLiteral(char* out, const char* text, size_t size)
 {
     std::memcpy(out, text, size);
@@ -353,14 +296,14 @@ QByteArray generalStation(const Stations& stations, qsizetype i, const QString& 
 bool writeStations(const Stations& stations, const QString& fileName, Report& report,
                    const std::function<bool(QByteArrayView)>& sink, bool general)
 {
-    PlsOutput output(sink);
+    ChunkedOutput output(sink);
     if (!output.append("[playlist]\r\nnumberofentries=" + QByteArray::number(stations.size()) +
                        "\r\n"))
         return false;
     const bool direct = !general && ansiIsWindows1252();
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
-        if (!direct || holdsLineBreak(url.bytes) || holdsLineBreak(titel.bytes)) {
+        if (!direct || hasLineBreak(url.bytes) || hasLineBreak(titel.bytes)) {
             if (!output.append(generalStation(stations, i, fileName, report)))
                 return false;
             continue;
@@ -404,13 +347,8 @@ bool writePlsGeneral(const Stations& stations, const QString& fileName, Report& 
 Stations ReadPlsPlaylist(const QString& path, Report& report)
 {
     const QString fileName = QFileInfo(path).fileName();
-    std::shared_ptr<const SourceBytes> source;
-    try {
-        source = SourceBytes::open(path);
-    } catch (const ConversionError&) {
-        // The profile layer has its own answer for a file it cannot read: no stations.
-    }
-    if (source) {
+    // The profile layer has its own answer for a file it cannot read: no stations.
+    if (const std::shared_ptr<const SourceBytes> source = SourceBytes::tryOpen(path)) {
         if (std::optional<Stations> stations = scanPls(source->bytes(), source, fileName, report))
             return std::move(*stations);
     }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
+
 #ifdef Q_OS_WIN
 #include "platform/win32/Files.h"
 #else
@@ -60,6 +62,15 @@ QByteArray readFile(const QString& path, qint64 maxBytes)
     throw ConversionError(openFailureMessage(path, error));
 }
 
+std::shared_ptr<const SourceBytes> SourceBytes::tryOpen(const QString& path)
+{
+    try {
+        return open(path);
+    } catch (const ConversionError&) {
+        return nullptr;
+    }
+}
+
 void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce)
 {
     AtomicFile file(path);
@@ -68,6 +79,51 @@ void writeFileAtomically(const QString& path, const std::function<bool(const Byt
                     file.commit();
     if (!ok)
         throw ConversionError(ioFailureMessage(file.error()));
+}
+
+ChunkedOutput::ChunkedOutput(const ByteSink& sink) : m_sink(sink)
+{
+    m_buffer.resize(kSlack);
+    m_out = m_buffer.data();
+}
+
+bool ChunkedOutput::reserve(qsizetype size)
+{
+    const qsizetype needed = used() + size;
+    if (needed <= m_buffer.size())
+        return true;
+    if (needed <= kChunk + kSlack) {
+        grow(qMin(qMax(needed, 2 * m_buffer.size()), kChunk + kSlack));
+        return true;
+    }
+    if (!flush())
+        return false;
+    if (size > m_buffer.size())
+        grow(size);
+    return true;
+}
+
+bool ChunkedOutput::append(QByteArrayView bytes)
+{
+    if (!reserve(bytes.size()))
+        return false;
+    std::memcpy(m_out, bytes.data(), size_t(bytes.size()));
+    m_out += bytes.size();
+    return flushWhenFull();
+}
+
+bool ChunkedOutput::flush()
+{
+    const bool ok = m_sink(QByteArrayView(m_buffer.constData(), used()));
+    m_out = m_buffer.data();
+    return ok;
+}
+
+void ChunkedOutput::grow(qsizetype size)
+{
+    const qsizetype at = used();
+    m_buffer.resize(size);
+    m_out = m_buffer.data() + at;
 }
 
 AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}

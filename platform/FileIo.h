@@ -28,6 +28,8 @@ QByteArray readFile(const QString& path, qint64 maxBytes = -1);
 class SourceBytes {
 public:
     static std::shared_ptr<const SourceBytes> open(const QString& path);
+    // The same, or nothing where open would throw.
+    static std::shared_ptr<const SourceBytes> tryOpen(const QString& path);
     ~SourceBytes();
     SourceBytes(const SourceBytes&) = delete;
     SourceBytes& operator=(const SourceBytes&) = delete;
@@ -89,6 +91,29 @@ private:
 
 // Where a writer hands the bytes of its file, piece by piece; false when they could not be taken.
 using ByteSink = std::function<bool(QByteArrayView)>;
+
+// A writer's bytes gathered in one reused buffer and handed to its sink a MiB at a time; a small
+// file never takes the whole MiB.
+class ChunkedOutput {
+public:
+    explicit ChunkedOutput(const ByteSink& sink);
+    // Room for size more bytes at position(); false when the sink failed.
+    bool reserve(qsizetype size);
+    char*& position() { return m_out; }
+    bool append(QByteArrayView bytes);
+    // Hands the bytes on once a MiB has gathered.
+    bool flushWhenFull() { return used() < kChunk || flush(); }
+    bool flush();
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    static constexpr qsizetype kSlack = 4096;
+    qsizetype used() const { return m_out - m_buffer.constData(); }
+    void grow(qsizetype size);
+    const ByteSink& m_sink;
+    QByteArray m_buffer;
+    char* m_out = nullptr;
+};
 
 // Writes the bytes that produce hands to its sink into path through an AtomicFile. Throws
 // ConversionError(ioFailureMessage) for the step that failed; the target then stays as it was.

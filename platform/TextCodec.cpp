@@ -125,19 +125,8 @@ char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost)
             ++p;
             continue;
         }
-        // The list's WTF-8 is well-formed: a lead byte tells the length.
-        char32_t c;
-        if (b < 0xE0) {
-            c = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (b < 0xF0) {
-            c = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else {
-            c = 0x10000; // beyond the first plane: one character, never held
-            p += 4;
-        }
-        const int held = cp1252Byte(c);
+        // A character beyond the first plane is one character too, and never held.
+        const int held = cp1252Byte(takeWtf8(p));
         if (held < 0) {
             *out++ = '?';
             *lost = true;
@@ -270,7 +259,7 @@ char* writeDecimal(char* out, qint64 n)
     return out;
 }
 
-bool holdsLineBreak(QByteArrayView bytes)
+bool hasLineBreak(QByteArrayView bytes)
 {
     const char* p = bytes.data();
     const char* end = p + bytes.size();

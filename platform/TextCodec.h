@@ -59,7 +59,7 @@ int windows1252Byte(char32_t c);
 char* writeDecimal(char* out, qint64 n);
 
 // Whether the bytes hold a CR or an LF.
-bool holdsLineBreak(QByteArrayView bytes);
+bool hasLineBreak(QByteArrayView bytes);
 
 // Whether the ANSI code page is Windows-1252, which the writers then encode by our own table
 // (the same as the Windows functions', case for case). Always so here; on Windows when GetACP says.

@@ -260,6 +260,13 @@ void programDirectory(const std::wstring& expected)
         std::printf("  got %s, expected %s\n", narrow(dir).c_str(), narrow(expected).c_str());
 }
 
+// A hidden window to stand for the program's main window.
+HWND ownerWindow()
+{
+    return CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
 // What the recorder wrote when it was started, waiting for it up to ten seconds.
 std::string recorded(const std::wstring& recorder)
 {
@@ -304,8 +311,7 @@ void startupShowCommand(const std::wstring& recorder)
 void openDocument(const std::wstring& recorder)
 {
     g_case = "open the homepage";
-    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+    HWND owner = ownerWindow();
     CHECK(owner != nullptr);
     DeleteFileW((recorder + L".record").c_str());
     CHECK(win32::openDocument(owner, recorder));
@@ -353,8 +359,7 @@ void openDialog()
 {
     g_case = "file-open dialog";
     const std::wstring nowhere = L"C:\\nowhere\\radio.txt";
-    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+    HWND owner = ownerWindow();
     {
         win32::OpenDialog dialog;
         CHECK(dialog.isCreated());
