@@ -18,6 +18,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +28,40 @@ namespace {
 const char kUsage[] =
     "Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] FILE";
 
-class CliUser : public ConversionUser {
-public:
-    void showMessage(const QString& text, const QStringList&) override { lastMessage = text; }
-    QString lastMessage;
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// A path from outside as the system writes it, one line, its control characters visible.
+QString shown(const QString& path)
+{
+    return withVisibleControls(QDir::toNativeSeparators(path));
+}
+
+// ---- Parsing --------------------------------------------------------------------------------
+
+struct Options {
+    const SourceFormat* source = nullptr; // null: told from the file's content
+    const TargetFormat* target = nullptr;
+    QString outputDir; // empty: the current directory
+    QString output;    // empty: the target's own name in the directory
+    bool toStandardOutput = false;
+    QString file; // absolute
 };
+
+struct Usage {
+    QString error; // empty for --help
+};
+struct Version {};
+using Parsed = std::variant<Options, Usage, Version>;
 
 QString kindNames(const auto& table)
 {
@@ -38,6 +69,43 @@ QString kindNames(const auto& table)
     for (const auto& format : table)
         names.append(format.cliName);
     return names.join(u", "_s);
+}
+
+// Edit distance, for "did you mean".
+qsizetype distance(QStringView a, QStringView b)
+{
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            const bool same = a[i - 1].toLower() == b[j - 1].toLower();
+            row[j] = qMin(qMin(row[j] + 1, row[j - 1] + 1), diagonal + (same ? 0 : 1));
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "unknown source kind 'x'" with the nearest known name, or the list of them.
+QString unknownKind(const char* which, const QString& given, const auto& table)
+{
+    QString nearest;
+    qsizetype best = 0;
+    for (const auto& format : table) {
+        const qsizetype d = distance(given, format.cliName);
+        if (nearest.isEmpty() || d < best) {
+            nearest = format.cliName;
+            best = d;
+        }
+    }
+    const QString text = u"unknown %1 kind '%2'"_s.arg(QLatin1StringView(which), given);
+    if (!nearest.isEmpty() && best <= qMax<qsizetype>(2, nearest.size() / 3))
+        return text + u"; did you mean %1?"_s.arg(nearest);
+    return text + u"; known: %1"_s.arg(kindNames(table));
 }
 
 // One line per kind: its name, its window list index, the files it reads or writes.
@@ -53,19 +121,201 @@ QString kindTable(const auto& table, auto files)
     return text;
 }
 
-QString description()
+QString helpText()
 {
-    return u"Converts the internet radio stations of FILE from one player's format into "
-           "another's.\n\nSource kinds (--from; told from FILE's content when left out):\n"_s +
+    return QString::fromLatin1(kUsage) +
+           u"\n\nConverts the internet radio stations of FILE from one player's format into "
+           "another's.\n\n"
+           "Options:\n"
+           "  --from KIND        the kind of FILE (told from its content when left out)\n"
+           "  --to KIND          the kind to write (told from the extension of --output FILE\n"
+           "                     when left out)\n"
+           "  --output-dir DIR   where the target is written under its own name (default: the\n"
+           "                     current directory)\n"
+           "  --output FILE      the file to write instead\n"
+           "  -h, --help         this help\n"
+           "  -v, --version      the version\n\n"
+           "Source kinds:\n"_s +
            kindTable(sourceFormats(), [](const SourceFormat& f) { return f.files; }) +
-           u"Target kinds (--to; told from the extension of --output FILE when left out):\n"_s +
+           u"Target kinds:\n"_s +
            kindTable(targetFormats(),
                      [](const TargetFormat& f) {
                          return f.fileName.isEmpty() ? u"standard output, or --output FILE"_s
                                                      : f.fileName + u" in DIR, or --output FILE"_s;
                      }) +
            u"\nThe window offers the kinds with a number, its list index; a kind may be given by "
-           "either.\n"_s;
+           "either, in any letter case.\n\n"
+           "Examples:\n"
+           "  tunerix --to kavelo radio.txt                 favorites.cfg from a semicolon list\n"
+           "  tunerix --from pls --to m3u --output-dir out stations.pls\n"
+           "  tunerix stations.pls --output radio.xspf      the kinds from content and name\n\n"
+           "Exit status: 0 converted, 1 the conversion failed, 2 a usage error.\n"_s;
+}
+
+Parsed parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption from(u"from"_s, QString(), u"KIND"_s);
+    const QCommandLineOption to(u"to"_s, QString(), u"KIND"_s);
+    const QCommandLineOption outputDir(u"output-dir"_s, QString(), u"DIR"_s);
+    const QCommandLineOption output(u"output"_s, QString(), u"FILE"_s);
+    const QCommandLineOption help({u"h"_s, u"help"_s}, QString());
+    const QCommandLineOption version({u"v"_s, u"version"_s}, QString());
+    parser.addOptions({from, to, outputDir, output, help, version});
+    if (!parser.parse(arguments))
+        return Usage{parser.errorText()};
+    if (parser.isSet(help))
+        return Usage{};
+    if (parser.isSet(version))
+        return Version{};
+    if (parser.positionalArguments().size() != 1)
+        return Usage{u"exactly one FILE is needed"_s};
+    if (parser.isSet(output) && parser.isSet(outputDir))
+        return Usage{u"--output and --output-dir exclude each other"_s};
+    // An unset variable must not quietly mean "here, under the fixed name".
+    for (const auto* option : {&output, &outputDir}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty())
+            return Usage{u"--%1 needs a name; it was given an empty one"_s.arg(option->names()[0])};
+    }
+
+    Options options;
+    if (parser.isSet(from)) {
+        options.source = findSourceFormat(parser.value(from));
+        if (!options.source)
+            return Usage{unknownKind("source", parser.value(from), sourceFormats())};
+    }
+    if (parser.isSet(to)) {
+        options.target = findTargetFormat(parser.value(to));
+        if (!options.target)
+            return Usage{unknownKind("target", parser.value(to), targetFormats())};
+    } else if (parser.isSet(output)) {
+        options.target = targetFormatForFile(parser.value(output));
+        if (!options.target)
+            return Usage{u"the name %1 tells no target kind; name one with --to KIND"_s.arg(
+                parser.value(output))};
+    } else {
+        return Usage{u"--to KIND is needed, or --output FILE with a known extension"_s};
+    }
+    options.toStandardOutput = options.target->fileName.isEmpty() && !parser.isSet(output);
+    if (options.toStandardOutput && parser.isSet(outputDir))
+        return Usage{u"--to %1 prints on standard output; --output FILE writes a file"_s.arg(
+            options.target->cliName)};
+    // Absolute before converting: the database reader changes the current directory.
+    options.file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    options.outputDir = QDir(parser.value(outputDir)).absolutePath();
+    if (parser.isSet(output))
+        options.output = QFileInfo(parser.value(output)).absoluteFilePath();
+    return options;
+}
+
+// ---- Reporting ------------------------------------------------------------------------------
+
+// "tunerix: PATH: the window's message (the system's reason)", one line. The error box's full
+// stop comes with errors, not with the message box that ends a conversion (the semicolon list's
+// format message, whose last word is the format itself).
+QString failureLine(const ConversionError& error, const QString& fallbackPath)
+{
+    const QString path = error.path().isEmpty() ? fallbackPath : error.path();
+    QString message = error.presentation() == ConversionError::Presentation::ErrorBox
+                          ? withFullStop(error.message())
+                          : error.message();
+    message.replace(u"\r\n"_s, u" "_s); // two lines in the window
+    QString line = u"tunerix: "_s;
+    if (!path.isEmpty() && !message.contains(QDir::toNativeSeparators(path)))
+        line += QDir::toNativeSeparators(path) + u": "_s;
+    line += message;
+    if (error.systemError() != 0) {
+        const QString reason = systemReason(error.systemError());
+        if (!reason.isEmpty() && !message.contains(reason))
+            line += u" ("_s + reason + u')';
+    }
+    return withVisibleControls(line);
+}
+
+int fail(const QString& path, const QString& text)
+{
+    err() << "tunerix: " << shown(path) << ": " << text << '\n';
+    return 1;
+}
+
+int reportSuccess(const Conversion& conversion, const Options& options)
+{
+    for (const Notice& notice : conversion.report().notices())
+        err() << "tunerix: warning: " << describe(notice) << '\n';
+    if (!options.toStandardOutput) {
+        out() << conversion.writtenSummary() << " (read as " << options.source->cliName << ")\n";
+        return 0;
+    }
+    QFile stdoutFile;
+    const bool ok =
+        stdoutFile.open(stdout, QIODevice::WriteOnly) &&
+        writeStationsJson(conversion.stations(),
+                          [&](QByteArrayView bytes) {
+                              return stdoutFile.write(bytes.data(), bytes.size()) == bytes.size();
+                          }) &&
+        stdoutFile.flush();
+    if (!ok) {
+        err() << "tunerix: cannot write to standard output\n";
+        return 1;
+    }
+    // Standard output holds the stations; the line that says so goes beside the warnings.
+    err() << "Wrote " << stationCount(conversion.stations().size())
+          << " to standard output (read as " << options.source->cliName << ")\n";
+    return 0;
+}
+
+// ---- Running --------------------------------------------------------------------------------
+
+class CliUser : public ConversionUser {
+public:
+    void showMessage(const UserMessage& message) override { lastMessage = message.text; }
+    QString lastMessage;
+};
+
+int run(Options options)
+{
+    const QFileInfo info(options.file);
+    if (info.isDir())
+        return fail(options.file, u"is a directory, not a station list"_s);
+    if (info.exists() && !info.isFile())
+        return fail(options.file, u"is not a regular file"_s);
+    if (!namesExistingFile(options.file))
+        return fail(options.file, u"no such file"_s);
+
+    CliUser user;
+    Conversion conversion(user, options.outputDir, Conversion::KindNames::CommandLine);
+    conversion.setTunerixe(options.file);
+    Conversion::Outcome outcome;
+    try {
+        if (!options.source) {
+            options.source = detectSourceFile(options.file);
+            if (!options.source)
+                return fail(options.file,
+                            u"cannot tell its kind from its content; name it with --from KIND "
+                            "(one of %1)"_s.arg(kindNames(sourceFormats())));
+        }
+        outcome = conversion.convert(
+            options.source, options.toStandardOutput ? nullptr : options.target, options.output);
+    } catch (const ConversionError& error) {
+        err() << failureLine(error, options.file) << '\n';
+        return 1;
+    } catch (const std::exception& error) {
+        return fail(options.file, withVisibleControls(QString::fromLocal8Bit(error.what())));
+    }
+
+    switch (outcome) {
+    case Conversion::Outcome::NoSourceFile:
+        return fail(options.file, u"no such file"_s);
+    case Conversion::Outcome::Rejected:
+        err() << failureLine(
+                     ConversionError(user.lastMessage, ConversionError::Presentation::MessageBox),
+                     options.file)
+              << '\n';
+        return 1;
+    case Conversion::Outcome::Completed:
+        break;
+    }
+    return reportSuccess(conversion, options);
 }
 
 } // namespace
@@ -75,146 +325,23 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"tunerix"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNERIX_VERSION));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(description());
-    const QCommandLineOption from(u"from"_s, u"The format of FILE."_s, u"KIND"_s);
-    const QCommandLineOption to(u"to"_s, u"The format to write."_s, u"KIND"_s);
-    const QCommandLineOption outputDir(
-        u"output-dir"_s,
-        u"Where the target is written under its file name (default: the current directory)."_s,
-        u"DIR"_s);
-    const QCommandLineOption output(u"output"_s, u"The file to write instead."_s, u"FILE"_s);
-    parser.addOptions({from, to, outputDir, output});
-    parser.addPositionalArgument(u"FILE"_s, u"The source file."_s);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-
-    auto usageError = [&](const QString& text) {
-        err << "tunerix: " << withVisibleControls(text) << '\n'
-            << kUsage << "\nTry 'tunerix --help' for more.\n";
+    const Parsed parsed = parse(app.arguments());
+    if (const auto* usage = std::get_if<Usage>(&parsed)) {
+        if (usage->error.isEmpty()) {
+            out() << helpText();
+            return 0;
+        }
+        err() << "tunerix: " << withVisibleControls(usage->error) << '\n'
+              << kUsage << "\nTry 'tunerix --help' for more.\n";
         return 2;
-    };
-    if (!parser.parse(app.arguments()))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        out << parser.helpText();
+    }
+    if (std::holds_alternative<Version>(parsed)) {
+        out() << "tunerix " << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
-    if (parser.isSet(version)) {
-        out << "tunerix " << QCoreApplication::applicationVersion() << '\n';
-        return 0;
-    }
-    if (parser.positionalArguments().size() != 1)
-        return usageError(u"exactly one FILE is needed"_s);
-    if (parser.isSet(output) && parser.isSet(outputDir))
-        return usageError(u"--output and --output-dir exclude each other"_s);
-
-    const SourceFormat* source = nullptr;
-    if (parser.isSet(from)) {
-        source = findSourceFormat(parser.value(from));
-        if (!source)
-            return usageError(u"unknown source kind '%1'; known: %2"_s.arg(
-                parser.value(from), kindNames(sourceFormats())));
-    }
-    const TargetFormat* target = nullptr;
-    if (parser.isSet(to)) {
-        target = findTargetFormat(parser.value(to));
-        if (!target)
-            return usageError(u"unknown target kind '%1'; known: %2"_s.arg(
-                parser.value(to), kindNames(targetFormats())));
-    } else if (parser.isSet(output)) {
-        target = targetFormatForFile(parser.value(output));
-        if (!target)
-            return usageError(u"the name %1 tells no target kind; name one with --to KIND"_s.arg(
-                parser.value(output)));
-    } else {
-        return usageError(u"--to KIND is needed, or --output FILE with a known extension"_s);
-    }
-    const bool toStandardOutput = target->fileName.isEmpty() && !parser.isSet(output);
-    if (toStandardOutput && parser.isSet(outputDir))
-        return usageError(u"--to %1 prints on standard output; --output FILE writes a file"_s.arg(
-            target->cliName));
-
-    // Absolute before converting: the database reader changes the current directory.
-    const QString file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
-    // Paths and messages from outside are shown one line each, their control characters visible.
-    const QString nativeFile = withVisibleControls(QDir::toNativeSeparators(file));
-    if (!namesExistingFile(file)) {
-        err << "tunerix: " << nativeFile << ": no such file\n";
-        return 1;
-    }
-    try {
-        if (!source) {
-            source = detectSourceFormat(readFile(file, kDetectionBytes));
-            if (!source) {
-                err << "tunerix: cannot tell the kind of " << nativeFile
-                    << " from its content; name it with --from KIND (one of "
-                    << kindNames(sourceFormats()) << ")\n";
-                return 1;
-            }
-        }
-    } catch (const ConversionError& error) {
-        err << withVisibleControls(withFullStop(error.message())) << '\n';
-        return 1;
-    }
-
-    CliUser user;
-    Conversion conversion(user, QDir(parser.value(outputDir)).absolutePath());
-    conversion.setTunerixe(file);
-    const QString targetPath =
-        parser.isSet(output) ? QFileInfo(parser.value(output)).absoluteFilePath() : QString();
-
-    Conversion::Outcome outcome;
-    try {
-        outcome = conversion.convert(source, toStandardOutput ? nullptr : target, targetPath);
-    } catch (const ConversionError& error) {
-        err << withVisibleControls(withFullStop(error.message())) << '\n';
-        return 1;
-    } catch (const std::exception& error) {
-        err << "tunerix: " << withVisibleControls(QString::fromLocal8Bit(error.what())) << '\n';
-        return 1;
-    }
-
-    switch (outcome) {
-    case Conversion::Outcome::NoSourceFile:
-        err << "tunerix: " << nativeFile << ": no such file\n";
-        return 1;
-    case Conversion::Outcome::Rejected:
-        err << user.lastMessage << '\n'; // the program's own text, its line break meant
-        return 1;
-    case Conversion::Outcome::Completed:
-        break;
-    }
-
-    qsizetype written = conversion.stations().size();
-    for (const Notice& notice : conversion.report().notices()) {
-        err << "tunerix: warning: " << describe(notice) << '\n';
-        // Stations the writer left out of the target.
-        if (notice.kind == Notice::Kind::MissingAddress ||
-            notice.kind == Notice::Kind::CommentAddress)
-            written -= notice.count;
-    }
-    err.flush();
-    if (toStandardOutput) {
-        QFile stdoutFile;
-        const bool ok = stdoutFile.open(stdout, QIODevice::WriteOnly) &&
-                        writeStationsJson(conversion.stations(),
-                                          [&](QByteArrayView bytes) {
-                                              return stdoutFile.write(bytes.data(), bytes.size()) ==
-                                                     bytes.size();
-                                          }) &&
-                        stdoutFile.flush();
-        if (!ok) {
-            err << "tunerix: cannot write to standard output\n";
-            return 1;
-        }
-        return 0;
-    }
-    out << "Wrote " << written << (written == 1 ? " station to " : " stations to ")
-        << withVisibleControls(QDir::toNativeSeparators(conversion.writtenPath())) << " (read as "
-        << source->cliName << ")\n";
-    return 0;
+    const int status = run(std::get<Options>(parsed));
+    out().flush();
+    err().flush();
+    return status;
 }

@@ -13,13 +13,23 @@ struct TargetFormat;
 
 extern const QString kFinishedMessage;
 
+// A message box as the driver asks for it.
+struct UserMessage {
+    QString text;
+    // Below the text: for the completion message, what was written where.
+    QString informative;
+    // One line for each thing the conversion dropped or changed, or empty.
+    QStringList details;
+    // The conversion changed or left out stations.
+    bool warning = false;
+};
+
 // What the driver tells its user: the window shows message boxes, the CLI prints.
 class ConversionUser {
 public:
     virtual ~ConversionUser() = default;
-    // A modal message box: the completion message, the semicolon list's format message. details:
-    // one line for each thing the conversion dropped or changed, or empty.
-    virtual void showMessage(const QString& text, const QStringList& details) = 0;
+    // A modal message box: the completion message, the semicolon list's format message.
+    virtual void showMessage(const UserMessage& message) = 0;
 };
 
 class Conversion {
@@ -29,12 +39,16 @@ public:
         Rejected,     // the reader's message was shown; no target was written
         Completed,    // reader and writer ran, the completion message was shown
     };
+    // How messages name a kind: the window by its list entry, the command line by --from's name.
+    enum class KindNames { WindowEntries, CommandLine };
 
-    Conversion(ConversionUser& user, const QString& targetDirectory);
+    Conversion(ConversionUser& user, const QString& targetDirectory,
+               KindNames names = KindNames::WindowEntries);
 
     // The window's Convert: the kinds are its lists' indices. Failures of readers and writers
     // leave as ConversionError, after which no writer has run and no completion message has been
-    // shown; the next call starts afresh.
+    // shown; the next call starts afresh. A source that yields no station is such a failure:
+    // writing an empty list would empty the target.
     Outcome convert(int sourceKind, int targetKind);
     // The same with formats of any kind; either may be null (nothing read, nothing written). The
     // target goes to targetPath, or when that is empty to its file name in the target directory.
@@ -44,16 +58,24 @@ public:
     const QString& tunerixe() const { return m_tunerixe; }
     void setTunerixe(const QString& path) { m_tunerixe = path; }
     const QString& targetDirectory() const { return m_targetDirectory; }
+    void setTargetDirectory(const QString& directory);
     const Stations& stations() const { return m_stations; }
     bool mpc() const { return m_mpc; }
-    // Of the last conversion: what it dropped or changed, and the file it wrote (or empty).
+    // Of the last conversion: what it dropped or changed, the file it wrote (or empty) and how
+    // many stations that file holds.
     const Report& report() const { return m_report; }
     const QString& writtenPath() const { return m_writtenPath; }
+    qsizetype writtenStations() const { return m_stations.size() - m_report.leftOut(); }
+    // "Wrote 3 stations to PATH", the path as the system writes it.
+    QString writtenSummary() const;
 
 private:
+    QString noStationMessage(const SourceFormat& source) const;
+
     ConversionUser& m_user;
     QString m_targetDirectory; // ends with "/"
-    Stations m_stations;       // titel and url
+    KindNames m_names;
+    Stations m_stations; // titel and url
     bool m_mpc = false;
     QString m_tunerixe;
     Report m_report;

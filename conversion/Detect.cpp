@@ -1,6 +1,7 @@
 #include "conversion/Detect.h"
 
 #include "formats/XspfPlaylist.h"
+#include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
 
@@ -150,4 +151,14 @@ const SourceFormat* detectSourceFormat(QByteArrayView head)
     if (any && semicolons)
         return findSourceFormat(u"radio-txt"_s);
     return nullptr;
+}
+
+const SourceFormat* detectSourceFile(const QString& path)
+{
+    const SourceFormat* found = detectSourceFormat(readFile(path, kDetectionBytes));
+    // One format, two players: only the name tells whose list it is.
+    if (found && found == findSourceFormat(u"kavelo"_s) &&
+        path.endsWith(u".mpc_lst"_s, Qt::CaseInsensitive))
+        return findSourceFormat(u"mpc-be"_s);
+    return found;
 }

@@ -20,9 +20,9 @@ const QList<SourceFormat>& sourceFormats()
         {2, u"MPC-BE Favorites list"_s, u"mpc-be"_s, u"favorites.mpc_lst"_s, ReadFavoritesList},
         {3, u"Simple Kavelo 0.4"_s, u"kavelo"_s, u"favorites.cfg"_s, ReadFavoritesList},
         {4, u"Foobar2000 sqlite"_s, u"foobar"_s, u"an SQLite database"_s, ReadFoobarDatabase},
-        {kCommandLineOnly, {}, u"m3u"_s, u"*.m3u, *.m3u8"_s, ReadM3uPlaylist},
-        {kCommandLineOnly, {}, u"xspf"_s, u"*.xspf"_s, ReadXspfPlaylist},
-        {kCommandLineOnly, {}, u"json"_s, u"*.json"_s, ReadStationsJson},
+        {kCommandLineOnly, u"M3U / M3U8 playlist"_s, u"m3u"_s, u"*.m3u, *.m3u8"_s, ReadM3uPlaylist},
+        {kCommandLineOnly, u"XSPF playlist"_s, u"xspf"_s, u"*.xspf"_s, ReadXspfPlaylist},
+        {kCommandLineOnly, u"JSON station list"_s, u"json"_s, u"*.json"_s, ReadStationsJson},
     };
     return table;
 }
@@ -78,7 +78,7 @@ template <typename Format> const Format* byKind(const QList<Format>& table, int 
 template <typename Format> const Format* byName(const QList<Format>& table, const QString& name)
 {
     for (const Format& format : table) {
-        if (format.cliName == name ||
+        if (format.cliName.compare(name, Qt::CaseInsensitive) == 0 ||
             (format.kind != kCommandLineOnly && QString::number(format.kind) == name))
             return &format;
     }

@@ -17,7 +17,7 @@ constexpr int kCommandLineOnly = -1;
 
 struct SourceFormat {
     int kind;        // the window's list index, or kCommandLineOnly
-    QString entry;   // the window's list entry
+    QString entry;   // the window's list entry; for the others, a plain name for messages
     QString cliName; // tunerix --from NAME
     QString files;   // what such files are called, for --help
     Reader read;
@@ -39,7 +39,8 @@ const QList<TargetFormat>& targetFormats();
 // By the window's list index; nullptr for any index outside the window's list.
 const SourceFormat* sourceFormat(int kind);
 const TargetFormat* targetFormat(int kind);
-// By CLI name or window list index ("pls", "1"); nullptr when none has it.
+// By CLI name in any letter case or window list index ("pls", "PLS", "1"); nullptr when none
+// has it.
 const SourceFormat* findSourceFormat(const QString& name);
 const TargetFormat* findTargetFormat(const QString& name);
 // The target kind a file name's extension names (letter case ignored); nullptr when none.

@@ -17,15 +17,33 @@ public:
         : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_presentation(presentation)
     {
     }
+    // A failure of the system: code is errno here, a Windows error code on Windows.
+    static ConversionError fromSystem(QString message, int code)
+    {
+        ConversionError error(std::move(message));
+        error.m_systemError = code;
+        return error;
+    }
 
     const QString& message() const noexcept { return m_message; }
     Presentation presentation() const noexcept { return m_presentation; }
     const char* what() const noexcept override { return m_utf8.constData(); }
+    // The file the failure concerns, for the command line, which names it; empty when unknown.
+    const QString& path() const noexcept { return m_path; }
+    void setPathUnlessSet(const QString& path)
+    {
+        if (m_path.isEmpty())
+            m_path = path;
+    }
+    // The system's error code behind the message, or 0.
+    int systemError() const noexcept { return m_systemError; }
 
 private:
     QString m_message;
     QByteArray m_utf8;
     Presentation m_presentation;
+    QString m_path;
+    int m_systemError = 0;
 };
 
 // The error box's rule: a "." follows a message whose last character comes after "." in Unicode

@@ -2,8 +2,54 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// What a notice's kind does to the stations it names.
+enum class Effect {
+    None,    // nothing lost: a choice of encoding, an address kept as written, a count bounded
+    Changed, // the writer wrote the station with something changed
+    LeftOut, // the writer left the station out
+    Unread,  // the reader did not take the station (or element) into the list
+};
+
+Effect effect(Notice::Kind kind)
+{
+    switch (kind) {
+    case Notice::Kind::WrittenAsUtf16:
+    case Notice::Kind::RelativeAddress:
+    case Notice::Kind::CountCapped:
+        return Effect::None;
+    case Notice::Kind::LineBreaks:
+    case Notice::Kind::Unencodable:
+    case Notice::Kind::NotXml:
+    case Notice::Kind::NotUtf8:
+        return Effect::Changed;
+    case Notice::Kind::MissingAddress:
+    case Notice::Kind::CommentAddress:
+        return Effect::LeftOut;
+    case Notice::Kind::ReaderLimit:
+    case Notice::Kind::BeyondCount:
+    case Notice::Kind::SkippedElement:
+        return Effect::Unread;
+    }
+    return Effect::None;
+}
+
+} // namespace
+
 void Report::count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title)
 {
+    const Effect e = effect(kind);
+    if ((e == Effect::Changed || e == Effect::LeftOut) && number >= 0) {
+        if (size_t(number) >= m_changed.size())
+            m_changed.resize(size_t(number) + 1);
+        if (!m_changed[size_t(number)]) {
+            m_changed[size_t(number)] = true;
+            ++m_changedCount;
+        }
+        if (e == Effect::LeftOut)
+            ++m_leftOut;
+    }
     for (Notice& n : m_notices) {
         if (n.kind == kind && n.file == file) {
             ++n.count;
@@ -13,12 +59,22 @@ void Report::count(Notice::Kind kind, const QString& file, qsizetype number, con
     m_notices.append({kind, file, 1, number, title, 0});
 }
 
-namespace {
+qsizetype Report::changedStations() const
+{
+    qsizetype unread = 0;
+    for (const Notice& n : m_notices) {
+        if (effect(n.kind) == Effect::Unread)
+            unread += n.count;
+    }
+    return m_changedCount + unread;
+}
 
-QString stations(qsizetype n)
+QString stationCount(qsizetype n)
 {
     return n == 1 ? u"1 station"_s : u"%1 stations"_s.arg(n);
 }
+
+namespace {
 
 QString first(const Notice& n)
 {
@@ -58,27 +114,28 @@ QString sentence(const Notice& n)
 {
     switch (n.kind) {
     case Notice::Kind::MissingAddress:
-        return u"%1 without an address left out of %2"_s.arg(stations(n.count), n.file) + first(n);
+        return u"%1 without an address left out of %2"_s.arg(stationCount(n.count), n.file) +
+               first(n);
     case Notice::Kind::LineBreaks:
-        return u"line breaks written as blanks in %2 for %1"_s.arg(stations(n.count), n.file) +
+        return u"line breaks written as blanks in %2 for %1"_s.arg(stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::Unencodable:
         return u"characters that the ANSI code page cannot hold written as \"?\" in %2 for %1"_s
-                   .arg(stations(n.count), n.file) +
+                   .arg(stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::WrittenAsUtf16:
         return u"%2 written as UTF-16LE to keep characters that the ANSI code page cannot hold, "
-               u"for %1"_s.arg(stations(n.count), n.file) +
+               u"for %1"_s.arg(stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::ReaderLimit:
-        return u"%1 after section 999 of %2 left unread"_s.arg(stations(n.count), n.file) +
+        return u"%1 after section 999 of %2 left unread"_s.arg(stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::CountCapped:
         return u"%2 declares %3 entries; read %1: after station 100000 only the numbers that "
-               u"have entries"_s.arg(stations(n.count), n.file, QString::number(n.value));
+               u"have entries"_s.arg(stationCount(n.count), n.file, QString::number(n.value));
     case Notice::Kind::BeyondCount:
         return u"%1 numbered above the count of %3 in %2 left unread"_s.arg(
-                   stations(n.count), n.file, QString::number(n.value)) +
+                   stationCount(n.count), n.file, QString::number(n.value)) +
                first(n);
     case Notice::Kind::SkippedElement:
         return u"%1 of %2 skipped: not an object with an address"_s.arg(
@@ -86,19 +143,19 @@ QString sentence(const Notice& n)
                u" (first: #%1)"_s.arg(n.firstNumber);
     case Notice::Kind::RelativeAddress:
         return u"%1 in %2 with an address relative to its folder, kept as written"_s.arg(
-                   stations(n.count), n.file) +
+                   stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::NotXml:
-        return u"characters that XML cannot hold left out of %2 for %1"_s.arg(stations(n.count),
+        return u"characters that XML cannot hold left out of %2 for %1"_s.arg(stationCount(n.count),
                                                                               n.file) +
                first(n);
     case Notice::Kind::CommentAddress:
         return u"%1 whose address starts with \"#\", which M3U reads as a comment, left out of %2"_s
-                   .arg(stations(n.count), n.file) +
+                   .arg(stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
-                   .arg(stations(n.count), n.file) +
+                   .arg(stationCount(n.count), n.file) +
                first(n);
     }
     return {};

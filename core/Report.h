@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 struct Notice {
     enum class Kind {
         MissingAddress,  // a station without an address left out of a favourites file
@@ -37,9 +39,21 @@ public:
     const QList<Notice>& notices() const { return m_notices; }
     bool isEmpty() const { return m_notices.isEmpty(); }
 
+    // The stations the target does not hold as the source had them: each one the writer changed
+    // or left out once, however many notices name it, and every one the reader left unread.
+    qsizetype changedStations() const;
+    // The stations the writer left out of the target.
+    qsizetype leftOut() const { return m_leftOut; }
+
 private:
     QList<Notice> m_notices;
+    std::vector<bool> m_changed; // by station number, for the writer's notices
+    qsizetype m_changedCount = 0;
+    qsizetype m_leftOut = 0;
 };
+
+// "1 station", "3 stations".
+QString stationCount(qsizetype n);
 
 // Text from outside (a title, a path) as one line a terminal shows as it stands: control
 // characters (C0, DEL, C1) as visible escapes, "\r", "\n", "\t", "\x1b", "\u0085".

@@ -426,7 +426,7 @@ void WriteFavoritesList(const Stations& stations, const QString& path, Report& r
                                  [&](QByteArrayView bytes) { return file.write(bytes); }) &&
             file.commit();
         if (!ok)
-            throw ConversionError(ProfileFile::writeFailureMessage(path));
+            throw ConversionError::fromSystem(ProfileFile::writeFailureMessage(path), file.error());
         return;
     }
     ProfileFile file = ProfileFile::openForUpdate(path);

@@ -13,8 +13,8 @@
 #else
 #include <cerrno>
 #include <cstdlib>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +22,22 @@
 
 using namespace Qt::StringLiterals;
 
-QString openFailureMessage(const QString& path, int osError)
+QString systemReason(int osError)
 {
 #ifdef Q_OS_WIN
-    const QString cause = QString::fromStdWString(win32::systemMessage(win32::Error(osError)));
+    return QString::fromStdWString(win32::systemMessage(win32::Error(osError)));
 #else
     QString cause = qt_error_string(osError);
     while (!cause.isEmpty() && (cause.back().isSpace() || cause.back() == u'.'))
         cause.chop(1);
+    return cause;
 #endif
-    return u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(QDir::toNativeSeparators(path), cause);
+}
+
+QString openFailureMessage(const QString& path, int osError)
+{
+    return u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(QDir::toNativeSeparators(path),
+                                                            systemReason(osError));
 }
 
 QString ioErrorMessage(int code)
@@ -59,7 +65,7 @@ QByteArray readFile(const QString& path, qint64 maxBytes)
     int error = 0;
     if (readBytes(path, &bytes, -1, maxBytes, &error) == ReadStatus::Ok)
         return bytes;
-    throw ConversionError(openFailureMessage(path, error));
+    throw ConversionError::fromSystem(openFailureMessage(path, error), error);
 }
 
 std::shared_ptr<const SourceBytes> SourceBytes::tryOpen(const QString& path)
@@ -78,7 +84,7 @@ void writeFileAtomically(const QString& path, const std::function<bool(const Byt
                     produce([&](QByteArrayView bytes) { return file.write(bytes); }) &&
                     file.commit();
     if (!ok)
-        throw ConversionError(ioFailureMessage(file.error()));
+        throw ConversionError::fromSystem(ioFailureMessage(file.error()), file.error());
 }
 
 ChunkedOutput::ChunkedOutput(const ByteSink& sink) : m_sink(sink)
@@ -167,6 +173,14 @@ ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, q
 bool namesExistingFile(const QString& path)
 {
     return win32::namesExistingFile(wide(path));
+}
+
+bool mayWriteIn(const QString& directory)
+{
+    QString native = QDir::toNativeSeparators(directory);
+    if (!native.endsWith(u'\\'))
+        native.append(u'\\');
+    return win32::canCreateFileIn(native.toStdWString());
 }
 
 QString ioFailureMessage(int osError)
@@ -316,6 +330,15 @@ bool namesExistingFile(const QString& path)
     return true;
 }
 
+bool mayWriteIn(const QString& directory)
+{
+    QByteArray p;
+    struct stat st;
+    // As for a target: a directory without any write permission is refused even for root.
+    return encodePath(directory, &p) && stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_mode & 0222) != 0 && access(p.constData(), W_OK | X_OK) == 0;
+}
+
 QString ioFailureMessage(int osError)
 {
     switch (osError) {
@@ -347,7 +370,8 @@ std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
     QByteArray p;
     int fd = -1;
     struct stat st;
-    if (encodePath(path, &p) && (fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) >= 0 &&
+    if (encodePath(path, &p) &&
+        (fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) >= 0 &&
         fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         st.st_size <= std::numeric_limits<qsizetype>::max()) {
         // Every page is read anyway: mapped in one go rather than a fault at a time.

@@ -12,6 +12,10 @@ namespace win32 {
 class ReplacingFile;
 }
 
+// The system's own text for an error code (errno here, a Windows code on Windows), in the user's
+// language, without a closing full stop.
+QString systemReason(int osError);
+
 // "Datei %1 kann nicht geöffnet werden. %2": the path and the system's text for the cause.
 QString openFailureMessage(const QString& path, int osError);
 
@@ -53,6 +57,10 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit,
 // that exists and is not a directory; a symbolic link counts only when the file it leads to
 // exists, is not a directory and can be opened for reading. On Windows its own rules.
 bool namesExistingFile(const QString& path);
+
+// Whether the user may create files in the directory: here by its permissions (a directory without
+// any write permission counts as closed even for root), on Windows by creating a probe file.
+bool mayWriteIn(const QString& directory);
 
 // The platform's message for an input/output error code (2 "Datei nicht gefunden", ...).
 QString ioErrorMessage(int code);

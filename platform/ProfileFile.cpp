@@ -761,7 +761,7 @@ void ProfileFile::release()
         ok = ok && file.commit();
     }
     if (!ok)
-        throw ConversionError(writeFailureMessage(m_path));
+        throw ConversionError::fromSystem(writeFailureMessage(m_path), file.error());
     m_encoding = encoding;
     m_needsUnicode = false;
     m_mayLookLikeUtf8 = false;

@@ -1,7 +1,17 @@
-// The directory of the running program's file, where the window writes its targets.
+// The directory of the running program's file, and where the window writes its targets.
 #pragma once
 
 #include <QString>
 
 // With its trailing "/"; needs a QCoreApplication.
 QString programDirectory();
+
+// Where the build installs the program (cmake --install, the package): a copy there is no
+// portable one, and its directory belongs to the system.
+QString installedProgramDirectory();
+
+// Where the window writes its targets: the program directory, when the user may write there and
+// it is not the directory the program is installed into (a portable copy, as the favourites files
+// expect); otherwise the folder of the source file. With its trailing "/".
+QString targetDirectoryFor(const QString& programDirectory, const QString& sourcePath,
+                           const QString& installedDirectory = installedProgramDirectory());

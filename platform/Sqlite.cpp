@@ -100,7 +100,7 @@ Database Database::openReadOnly(const QString& path)
         // A file that went away names itself, like every other reader's open failure.
         const int osError = db ? sqlite3_system_errno(db) : 0;
         if (osError != 0)
-            throw ConversionError(openFailureMessage(full, osError));
+            throw ConversionError::fromSystem(openFailureMessage(full, osError), osError);
         throw ConversionError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     }
     return database;

@@ -143,11 +143,12 @@ void TestCli::failures_data()
                                   << u"tunerix: %1/gone.txt: no such file\n"_s;
     QTest::newRow("format message")
         << QStringList{u"--from"_s, u"radio-txt"_s, u"--to"_s, u"kavelo"_s, u"bad.txt"_s}
-        << u"Error, check your radio.txt and the format:\r\nRadioname;URL\n"_s;
+        << u"tunerix: %1/bad.txt: Error, check your radio.txt and the format: Radioname;URL\n"_s;
     QTest::newRow("writer failure gets its full stop")
         << QStringList{u"--from"_s,       u"radio-txt"_s, u"--to"_s,     u"kavelo"_s,
                        u"--output-dir"_s, u"missing"_s,   u"radio.txt"_s}
-        << u"In %1/missing/favorites.cfg kann nicht geschrieben werden.\n"_s;
+        << u"tunerix: In %1/missing/favorites.cfg kann nicht geschrieben werden. (No such file or "
+           u"directory)\n"_s;
 }
 
 void TestCli::failures()
@@ -272,7 +273,7 @@ void TestCli::noKindFits()
     writeBytes(m_dir->filePath(u"input"_s), bytes);
     const Run run = tunerix({u"--to"_s, u"pls"_s, u"input"_s}, m_path);
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, u"tunerix: cannot tell the kind of %1/input from its content; name it with "
+    QCOMPARE(run.err, u"tunerix: %1/input: cannot tell its kind from its content; name it with "
                       u"--from KIND (one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, "
                       u"json)\n"_s.arg(m_path));
     QVERIFY(run.out.isEmpty());
@@ -285,7 +286,8 @@ void TestCli::explicitFromWins()
     const Run run =
         tunerix({u"--from"_s, u"radio-txt"_s, u"--to"_s, u"pls"_s, u"list.pls"_s}, m_path);
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, u"Error, check your radio.txt and the format:\r\nRadioname;URL\n"_s);
+    QCOMPARE(run.err, u"tunerix: %1/list.pls: Error, check your radio.txt and the format: "
+                      u"Radioname;URL\n"_s.arg(m_path));
 }
 
 void TestCli::outputFile_data()
@@ -328,8 +330,10 @@ void TestCli::newFormatsWarn()
     writeBytes(m_dir->filePath(u"list.m3u"_s), "#EXTINF:-1,Here\nmusic/a.mp3\n");
     Run run = tunerix({u"--to"_s, u"json"_s, u"list.m3u"_s}, m_path);
     QCOMPARE(run.status, 0);
+    // Standard output holds the stations: the success line goes to standard error.
     QCOMPARE(run.err, u"tunerix: warning: 1 station in list.m3u with an address relative to its "
-                      u"folder, kept as written (first: #1 \"Here\")\n"_s);
+                      u"folder, kept as written (first: #1 \"Here\")\n"
+                      u"Wrote 1 station to standard output (read as m3u)\n"_s);
 
     writeBytes(m_dir->filePath(u"list.json"_s),
                "[1, {\"name\":\"a\"}, {\"name\":\"b\",\"url\":\"u\"}]");

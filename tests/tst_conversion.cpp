@@ -17,13 +17,16 @@ namespace {
 
 class RecordingUser : public ConversionUser {
 public:
-    void showMessage(const QString& text, const QStringList& lines) override
+    void showMessage(const UserMessage& message) override
     {
-        messages.append(text);
-        details.append(lines);
+        messages.append(message.text);
+        details.append(message.details);
+        informative.append(message.informative);
+        warnings.append(message.warning);
     }
-    QStringList messages;
+    QStringList messages, informative;
     QList<QStringList> details;
+    QList<bool> warnings;
 };
 
 const QByteArray kRadioTxt = "One;http://one\r\nTwo;http://two\r\n";
@@ -41,7 +44,10 @@ private slots:
     void convertsEachSourceToEachTarget();
     void noSourceFileDoesNothing();
     void otherKindsRunNothingButComplete();
-    void emptySourceStillWritesTarget();
+    void emptySourceWritesNothing_data();
+    void emptySourceWritesNothing();
+    void completionSaysWhatWasWritten_data();
+    void completionSaysWhatWasWritten();
     void formatMessageEndsConversionOnly();
     void failingReaderShowsNoCompletion();
     void failingWriterKeepsTarget();
@@ -106,7 +112,8 @@ void TestConversion::tables()
         sources,
         (QStringList{u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s, u"1 pls Playlist winamp etc (pls)"_s,
                      u"2 mpc-be MPC-BE Favorites list"_s, u"3 kavelo Simple Kavelo 0.4"_s,
-                     u"4 foobar Foobar2000 sqlite"_s, u"-1 m3u "_s, u"-1 xspf "_s, u"-1 json "_s}));
+                     u"4 foobar Foobar2000 sqlite"_s, u"-1 m3u M3U / M3U8 playlist"_s,
+                     u"-1 xspf XSPF playlist"_s, u"-1 json JSON station list"_s}));
     QCOMPARE(targets, (QStringList{u"0 kavelo Simple Kavelo 0.4 - favorites.cfg 0"_s,
                                    u"1 mpc-be MPC-BE favorites.mpc_lst 1"_s,
                                    u"2 pls Playlist winamp etc... (pls) radio.pls 0"_s,
@@ -118,6 +125,9 @@ void TestConversion::tables()
     QCOMPARE(findSourceFormat(u"1"_s)->cliName, u"pls"_s);
     QCOMPARE(findSourceFormat(u"xspf"_s)->kind, kCommandLineOnly);
     QVERIFY(!findSourceFormat(u"-1"_s) && !findTargetFormat(u"5"_s));
+    // Names in any letter case.
+    QCOMPARE(findSourceFormat(u"Radio-TXT"_s)->cliName, u"radio-txt"_s);
+    QCOMPARE(findTargetFormat(u"M3U"_s)->cliName, u"m3u"_s);
 }
 
 void TestConversion::convertsEachSourceToEachTarget_data()
@@ -203,16 +213,132 @@ void TestConversion::otherKindsRunNothingButComplete()
     QVERIFY(entries(m_out).isEmpty());
 }
 
-void TestConversion::emptySourceStillWritesTarget()
+void TestConversion::emptySourceWritesNothing_data()
 {
-    const QString input = m_dir.filePath(u"empty.txt"_s);
-    writeBytes(input, {});
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // %1: the source's path; "<format message>"
+    const QByteArray semicolons = kRadioTxt;
+    const QByteArray noEntries = "[playlist]\r\nnumberofentries=0\r\n";
+    const QByteArray favorites = "[001]\r\nPath=http://one\r\nTitle=One\r\n";
+    const QString none = u"No station found in %1 read as %2; nothing was written."_s;
+    const QString looks = u"No station found in %1 read as %2; nothing was written. It looks like "
+                          u"%3."_s;
+    const QString radioTxt = u"Simple Kavelo 0.1 - 0.3"_s, pls = u"Playlist winamp etc (pls)"_s;
+    QTest::newRow("radio-txt, empty")
+        << u"radio-txt"_s << QByteArray() << none.arg(u"%1", radioTxt);
+    QTest::newRow("radio-txt, PLS without entries")
+        << u"radio-txt"_s << noEntries << u"<format message>"_s;
+    QTest::newRow("radio-txt, favourites") << u"radio-txt"_s << favorites << u"<format message>"_s;
+    QTest::newRow("pls, semicolon list")
+        << u"pls"_s << semicolons << looks.arg(u"%1", pls, radioTxt);
+    QTest::newRow("pls, empty") << u"pls"_s << QByteArray() << none.arg(u"%1", pls);
+    // Its own kind: no hint.
+    QTest::newRow("pls, PLS without entries") << u"pls"_s << noEntries << none.arg(u"%1", pls);
+    for (const QString& kind : {u"mpc-be"_s, u"kavelo"_s}) {
+        const QString entry = findSourceFormat(kind)->entry;
+        QTest::addRow("%s, semicolon list", qPrintable(kind))
+            << kind << semicolons << looks.arg(u"%1", entry, radioTxt);
+        QTest::addRow("%s, empty", qPrintable(kind))
+            << kind << QByteArray() << none.arg(u"%1", entry);
+        QTest::addRow("%s, PLS without entries", qPrintable(kind))
+            << kind << noEntries << looks.arg(u"%1", entry, pls);
+    }
+    // SQLite refuses what is no database; an empty file is an empty one.
+    QTest::newRow("foobar, semicolon list")
+        << u"foobar"_s << semicolons << u"file is not a database."_s;
+    QTest::newRow("foobar, empty") << u"foobar"_s << QByteArray() << u"no such table: radio."_s;
+    QTest::newRow("foobar, PLS without entries")
+        << u"foobar"_s << noEntries << u"file is not a database."_s;
+    // M3U takes every line that is no comment for an address: only a file without one is empty.
+    QTest::newRow("m3u, empty") << u"m3u"_s << QByteArray()
+                                << none.arg(u"%1", u"M3U / M3U8 playlist"_s);
+    QTest::newRow("m3u, header only")
+        << u"m3u"_s << QByteArray("#EXTM3U\n") << none.arg(u"%1", u"M3U / M3U8 playlist"_s);
+    QTest::newRow("xspf, PLS without entries")
+        << u"xspf"_s << noEntries
+        << u"%1 is not well-formed XML: line 1, column 2: Start tag expected."_s;
+    QTest::newRow("xspf, no tracks")
+        << u"xspf"_s
+        << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist>")
+        << none.arg(u"%1", u"XSPF playlist"_s);
+    QTest::newRow("json, semicolon list")
+        << u"json"_s << semicolons << u"%1 is not valid JSON: illegal value at offset 1."_s;
+    QTest::newRow("json, empty array")
+        << u"json"_s << QByteArray("[]") << none.arg(u"%1", u"JSON station list"_s);
+}
+
+void TestConversion::emptySourceWritesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const QString input = m_dir.filePath(u"list"_s);
+    writeBytes(input, bytes);
+    // A target of earlier conversions, which a list of no stations would empty.
+    const QString target = m_out + u"/favorites.cfg"_s;
+    const QByteArray previous = "[001]\r\nPath=http://kept\r\nTitle=Kept\r\nAudioNum=1\r\n";
+    writeBytes(target, previous);
     RecordingUser user;
     Conversion conversion(user, m_out);
     conversion.setTunerixe(input);
-    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
-    QCOMPARE(user.messages.size(), 1);
-    QVERIFY(readBytes(m_out + u"/favorites.cfg"_s).startsWith("[Comment]\r\n"));
+    for (int targetKind = 0; targetKind < 3; ++targetKind) {
+        if (message == u"<format message>"_s) {
+            QCOMPARE(conversion.convert(findSourceFormat(kind), targetFormat(targetKind)),
+                     Conversion::Outcome::Rejected);
+            continue;
+        }
+        try {
+            conversion.convert(findSourceFormat(kind), targetFormat(targetKind));
+            QFAIL("no error");
+        } catch (const ConversionError& error) {
+            QCOMPARE(withFullStop(error.message()),
+                     message.contains(u"%1"_s) ? message.arg(input) : message);
+            QCOMPARE(error.path(), input);
+        }
+        QVERIFY(!user.messages.contains(kFinishedMessage));
+    }
+    QCOMPARE(entries(m_out), QStringList{u"favorites.cfg"_s});
+    QCOMPARE(readBytes(target), previous);
+}
+
+void TestConversion::completionSaysWhatWasWritten_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("informative"); // %1: the target's path
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("nothing lost")
+        << QByteArray(R"([{"title":"A","url":"http://a"},{"title":"B","url":"http://b"}])")
+        << u"Wrote 2 stations to %1"_s << false;
+    // A line break and a character ANSI cannot hold in one station: one station changed.
+    QTest::newRow("two changes to one station")
+        << QByteArray(R"([{"title":"A\nĀ","url":"http://a"},{"title":"B","url":"http://b"}])")
+        << u"Wrote 2 stations to %1\n1 station changed or left out; the details say how."_s << true;
+    QTest::newRow("one left out, one changed")
+        << QByteArray(R"([{"title":"A","url":""},{"title":"B\nb","url":"http://b"}])")
+        << u"Wrote 1 station to %1\n2 stations changed or left out; the details say how."_s << true;
+    // Kept as written: a caution, no loss.
+    QTest::newRow("relative address") << QByteArray(R"([{"title":"A","url":"music/a.mp3"}])")
+                                      << u"Wrote 1 station to %1"_s << false;
+}
+
+void TestConversion::completionSaysWhatWasWritten()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, informative);
+    QFETCH(bool, warning);
+    const QString input = m_dir.filePath(u"stations.json"_s);
+    writeBytes(input, json);
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    // radio.pls keeps the empty address, favorites.cfg leaves it out.
+    const int target = QTest::currentDataTag() == QByteArray("one left out, one changed") ? 0 : 2;
+    QCOMPARE(conversion.convert(findSourceFormat(u"json"_s), targetFormat(target)),
+             Conversion::Outcome::Completed);
+    QCOMPARE(user.messages, QStringList{kFinishedMessage});
+    QCOMPARE(user.informative, QStringList{informative.arg(conversion.writtenPath())});
+    QCOMPARE(user.warnings, QList<bool>{warning});
 }
 
 void TestConversion::formatMessageEndsConversionOnly()

@@ -22,9 +22,9 @@ namespace {
 class FakePrompts : public Prompts {
 public:
     std::optional<QString> chooseFile(QWidget*, const QString&) override { return answer; }
-    void message(QWidget*, const QString&, const QString& text, const QStringList&) override
+    void message(QWidget*, const QString&, const UserMessage& message) override
     {
-        messages.append(text);
+        messages.append(message.text);
     }
     void error(QWidget*, const QString&, const QString& text) override { errors.append(text); }
     void openUrl(QWidget*, const QUrl&) override {}
@@ -142,29 +142,40 @@ void TestFaults::writerFailures_data()
     QTest::addColumn<QString>("kind"); // tunerix --to
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("message"); // %1: the target's full path
+    QTest::addColumn<QString>("reason");  // the system's, which only the command line adds
     const QString profileFailure = u"In %1 kann nicht geschrieben werden"_s;
     const struct {
         const char* name;
         Fault fault;
         QString ioMessage;
+        QString reason;
     } faults[] = {
-        {"missing directory", Fault::MissingDirectory, u"Ungültiger Dateiname"_s},
-        {"path through a file", Fault::PathThroughFile, u"Ungültiger Dateiname"_s},
-        {"disk full", Fault::DiskFull, u"Zu wenig Speicherplatz"_s},
-        {"read-only target", Fault::ReadOnlyTarget, u"Dateizugriff verweigert"_s},
-        {"target is a directory", Fault::TargetIsDirectory, u"Dateizugriff verweigert"_s},
+        {"missing directory", Fault::MissingDirectory, u"Ungültiger Dateiname"_s,
+         u"No such file or directory"_s},
+        {"path through a file", Fault::PathThroughFile, u"Ungültiger Dateiname"_s,
+         u"Not a directory"_s},
+        {"disk full", Fault::DiskFull, u"Zu wenig Speicherplatz"_s, u"File too large"_s},
+        {"read-only target", Fault::ReadOnlyTarget, u"Dateizugriff verweigert"_s,
+         u"Permission denied"_s},
+        {"target is a directory", Fault::TargetIsDirectory, u"Dateizugriff verweigert"_s,
+         u"Is a directory"_s},
     };
     for (const auto& f : faults) {
+        // The profile layer finds a directory unreadable before it writes: no system reason.
+        const QString profileReason = f.fault == Fault::TargetIsDirectory ? QString() : f.reason;
         QTest::addRow("favorites, %s", f.name)
-            << f.fault << u"kavelo"_s << u"favorites.cfg"_s << profileFailure;
+            << f.fault << u"kavelo"_s << u"favorites.cfg"_s << profileFailure << profileReason;
         QTest::addRow("mpc-be, %s", f.name)
-            << f.fault << u"mpc-be"_s << u"favorites.mpc_lst"_s << profileFailure;
-        QTest::addRow("pls, %s", f.name) << f.fault << u"pls"_s << u"radio.pls"_s << f.ioMessage;
-        QTest::addRow("m3u, %s", f.name) << f.fault << u"m3u"_s << u"radio.m3u8"_s << f.ioMessage;
-        QTest::addRow("xspf, %s", f.name) << f.fault << u"xspf"_s << u"radio.xspf"_s << f.ioMessage;
+            << f.fault << u"mpc-be"_s << u"favorites.mpc_lst"_s << profileFailure << profileReason;
+        QTest::addRow("pls, %s", f.name)
+            << f.fault << u"pls"_s << u"radio.pls"_s << f.ioMessage << f.reason;
+        QTest::addRow("m3u, %s", f.name)
+            << f.fault << u"m3u"_s << u"radio.m3u8"_s << f.ioMessage << f.reason;
+        QTest::addRow("xspf, %s", f.name)
+            << f.fault << u"xspf"_s << u"radio.xspf"_s << f.ioMessage << f.reason;
         // JSON goes to standard output unless --output names a file.
         QTest::addRow("json, %s", f.name)
-            << f.fault << u"json"_s << u"stations.json"_s << f.ioMessage;
+            << f.fault << u"json"_s << u"stations.json"_s << f.ioMessage << f.reason;
     }
 }
 
@@ -174,10 +185,12 @@ void TestFaults::writerFailures()
     QFETCH(QString, kind);
     QFETCH(QString, fileName);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     const TargetFormat* format = findTargetFormat(kind);
     QVERIFY(format);
 
-    // The command line: the message with the error box's full stop, on stderr; exit status 1.
+    // The command line: the program's name, the target's path unless the message names it, the
+    // message with the error box's full stop and the system's reason, on stderr; exit status 1.
     {
         const Scene s = stage(fault, fileName);
         QProcess cli;
@@ -192,14 +205,19 @@ void TestFaults::writerFailures()
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), 1);
-        QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
-                 withFullStop(message.contains(u"%1"_s) ? message.arg(s.target) : message) + u'\n');
+        const bool named = message.contains(u"%1"_s);
+        const QString line = u"tunerix: "_s + (named ? QString() : s.target + u": "_s) +
+                             withFullStop(named ? message.arg(s.target) : message) +
+                             (reason.isEmpty() ? QString() : u" ("_s + reason + u')') + u'\n';
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardError()), line);
         QVERIFY(cli.readAllStandardOutput().isEmpty());
         verifyNothingChanged(s);
     }
 
-    // The window: the error box, and Convert still enabled.
-    if (format->kind != kCommandLineOnly) {
+    // The window: the error box, and Convert still enabled. Its program directory always
+    // exists; one it may not write in sends the target beside the source (tst_window).
+    if (format->kind != kCommandLineOnly && fault != Fault::MissingDirectory &&
+        fault != Fault::PathThroughFile) {
         const Scene s = stage(fault, fileName);
         FakePrompts prompts;
         prompts.answer = s.source;

@@ -36,7 +36,7 @@ QString readFailure(const QString& path)
 
 class NoPrompts : public ConversionUser {
 public:
-    void showMessage(const QString&, const QStringList&) override {}
+    void showMessage(const UserMessage&) override {}
 };
 
 } // namespace

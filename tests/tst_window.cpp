@@ -30,11 +30,12 @@ public:
         startPaths.append(startPath);
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
-    void message(QWidget*, const QString& title, const QString& text,
-                 const QStringList& lines) override
+    void message(QWidget*, const QString& title, const UserMessage& message) override
     {
-        messages.append(title + u" | "_s + text);
-        details.append(lines);
+        messages.append(title + u" | "_s + message.text);
+        details.append(message.details);
+        informative.append(message.informative);
+        warnings.append(message.warning);
     }
     void error(QWidget*, const QString& title, const QString& text) override
     {
@@ -47,8 +48,9 @@ public:
     }
 
     QList<std::optional<QString>> answers;
-    QStringList startPaths, messages, errors;
+    QStringList startPaths, messages, errors, informative;
     QList<QStringList> details;
+    QList<bool> warnings;
     QList<QUrl> urls;
     QList<QWidget*> owners;
 };
@@ -291,20 +293,31 @@ void TestWindow::completionTellsWhatWasLost()
 
 void TestWindow::messageBoxShowsDetails()
 {
-    // The real box: its text, its detailed text one line each, and none when there is nothing.
+    // The real box: its text, the informative text as plain text, the detailed text one line
+    // each, none when there is nothing, and the warning icon only for a conversion that lost.
     SystemPrompts prompts;
     QStringList seen;
+    QList<QMessageBox::Icon> icons;
+    QList<Qt::TextFormat> formats;
     auto read = [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
-        seen << box->text() << box->detailedText();
+        seen << box->text() << box->informativeText() << box->detailedText();
+        icons << box->icon();
+        if (auto* label = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
+            formats << label->textFormat();
         box->accept();
     };
+    const QString informative = u"Wrote 1 station to /tmp/<b>x</b>.pls\n1 station changed"_s;
     QTimer::singleShot(0, this, read);
-    prompts.message(m_form.get(), kTitle, u"Done"_s, {u"first"_s, u"second"_s});
+    prompts.message(m_form.get(), kTitle,
+                    {u"Done"_s, informative, {u"first"_s, u"second"_s}, true});
     QTimer::singleShot(0, this, read);
-    prompts.message(m_form.get(), kTitle, u"Done"_s, {});
-    QCOMPARE(seen, (QStringList{u"Done"_s, u"first\nsecond"_s, u"Done"_s, QString()}));
+    prompts.message(m_form.get(), kTitle, {u"Done"_s, {}, {}, false});
+    QCOMPARE(seen, (QStringList{u"Done"_s, informative, u"first\nsecond"_s, u"Done"_s, QString(),
+                                QString()}));
+    QCOMPARE(icons, (QList<QMessageBox::Icon>{QMessageBox::Warning, QMessageBox::NoIcon}));
+    QCOMPARE(formats, QList<Qt::TextFormat>{Qt::PlainText});
 }
 
 void TestWindow::fullStopRule_data()
@@ -335,7 +348,7 @@ void TestWindow::fullStopRule()
 void TestWindow::failingConversionLeavesWindowUsable()
 {
     const QString program = m_dir->filePath(u"program"_s);
-    QVERIFY(QDir(program).removeRecursively());
+    QVERIFY(QDir(program).mkdir(u"favorites.cfg"_s)); // a target that cannot be written
     m_prompts->answers = {m_radioTxt};
     click("Button2");
     click("Button1");
@@ -344,7 +357,7 @@ void TestWindow::failingConversionLeavesWindowUsable()
                          u" | In %1/favorites.cfg kann nicht geschrieben werden."_s.arg(program)});
     QVERIFY(m_prompts->messages.isEmpty());
     QVERIFY(m_form->Button1->isEnabled());
-    QVERIFY(QDir().mkpath(program));
+    QVERIFY(QDir(program).rmdir(u"favorites.cfg"_s));
     click("Button1");
     QCOMPARE(m_prompts->messages, QStringList{kFinished});
 }
@@ -508,7 +521,7 @@ void TestWindow::boxesCentredInTheWorkArea()
         qobject_cast<QDialog*>(box)->accept();
     };
     QTimer::singleShot(0, this, read);
-    prompts.message(m_form.get(), kTitle, u"Done"_s, {});
+    prompts.message(m_form.get(), kTitle, {u"Done"_s, {}, {}, false});
     QTimer::singleShot(0, this, read);
     prompts.error(m_form.get(), kTitle, u"Failed."_s);
     QCOMPARE(seen.size(), 2);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -40,12 +41,17 @@ protected:
 };
 
 void box(QWidget* owner, QMessageBox::Icon icon, const QString& title, QString text,
-         const QStringList& details = {})
+         const QString& informative = {}, const QStringList& details = {})
 {
     CentredMessageBox box(icon, title, text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                           QMessageBox::Ok, owner);
     // Paths and station texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
+    if (!informative.isEmpty()) {
+        box.setInformativeText(informative);
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     if (!details.isEmpty())
         box.setDetailedText(details.join(u'\n'));
     box.setDefaultButton(QMessageBox::Ok);
@@ -137,10 +143,10 @@ void SystemPrompts::openUrl(QWidget*, const QUrl& url)
 
 #endif
 
-void SystemPrompts::message(QWidget* owner, const QString& title, const QString& text,
-                            const QStringList& details)
+void SystemPrompts::message(QWidget* owner, const QString& title, const UserMessage& message)
 {
-    box(owner, QMessageBox::NoIcon, title, text, details);
+    box(owner, message.warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, message.text,
+        message.informative, message.details);
 }
 
 void SystemPrompts::error(QWidget* owner, const QString& title, const QString& text)

@@ -2,6 +2,8 @@
 // browser. The program uses SystemPrompts; tests hand the window a fake.
 #pragma once
 
+#include "conversion/Conversion.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -16,10 +18,10 @@ public:
     // The file-open dialog, starting on startPath when it is not empty; no type filter, a single
     // item that need not exist. Nothing when the user cancels.
     virtual std::optional<QString> chooseFile(QWidget* owner, const QString& startPath) = 0;
-    // The message box: the title, the text, no icon, one "OK" button; details, when there are
-    // any, as its detailed text, one line each.
-    virtual void message(QWidget* owner, const QString& title, const QString& text,
-                         const QStringList& details) = 0;
+    // The message box: the title, the text, no icon, one "OK" button; the informative text
+    // below it; details, when there are any, as its detailed text, one line each; the warning
+    // icon when the message says stations were changed.
+    virtual void message(QWidget* owner, const QString& title, const UserMessage& message) = 0;
     // The error box: the same with the error icon.
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
     // The browser, for the window owner.
@@ -29,8 +31,7 @@ public:
 class SystemPrompts : public Prompts {
 public:
     std::optional<QString> chooseFile(QWidget* owner, const QString& startPath) override;
-    void message(QWidget* owner, const QString& title, const QString& text,
-                 const QStringList& details) override;
+    void message(QWidget* owner, const QString& title, const UserMessage& message) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     void openUrl(QWidget* owner, const QUrl& url) override;
 };

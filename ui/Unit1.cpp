@@ -3,6 +3,7 @@
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"
+#include "platform/ProgramDirectory.h"
 #include "ui/AppInfo.h"
 
 #include <QCloseEvent>
@@ -75,12 +76,12 @@ bool FileOpenDialog::execute(QWidget* owner)
     return true;
 }
 
-TForm1::TForm1(Prompts& prompts, const QString& applicationTitle, const QString& targetDirectory,
+TForm1::TForm1(Prompts& prompts, const QString& applicationTitle, const QString& programDirectory,
                QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::MSWindowsFixedSizeDialogHint),
       FileOpenDialog1(prompts), m_prompts(prompts), m_applicationTitle(applicationTitle),
-      m_targetDirectory(targetDirectory)
+      m_programDirectory(programDirectory)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(kCaption);
@@ -134,7 +135,7 @@ void TForm1::FormCreate()
     LinkLabel1->setText(u"<a href=\"%1\">Visit my homepage</a>"_s.arg(appinfo::kHomepage));
     LinkLabel1->adjustSize(); // sized to its text, top-left corner kept
     ConversionUser& user = *this;
-    m_conversion = std::make_unique<Conversion>(user, m_targetDirectory);
+    m_conversion = std::make_unique<Conversion>(user, m_programDirectory);
 }
 
 void TForm1::FormClose()
@@ -161,8 +162,11 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
 void TForm1::Button1Click()
 {
     guarded([this] {
-        if (m_conversion)
-            m_conversion->convert(ComboBox1->currentIndex(), ComboBox2->currentIndex());
+        if (!m_conversion)
+            return;
+        m_conversion->setTargetDirectory(
+            targetDirectoryFor(m_programDirectory, m_conversion->tunerixe()));
+        m_conversion->convert(ComboBox1->currentIndex(), ComboBox2->currentIndex());
     });
 }
 
@@ -187,9 +191,9 @@ void TForm1::LinkLabel1LinkClick(const QString& link)
     guarded([&] { m_prompts.openUrl(this, QUrl(link)); });
 }
 
-void TForm1::showMessage(const QString& text, const QStringList& details)
+void TForm1::showMessage(const UserMessage& message)
 {
-    m_prompts.message(this, m_applicationTitle, text, details);
+    m_prompts.message(this, m_applicationTitle, message);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

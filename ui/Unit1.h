@@ -32,8 +32,9 @@ class TForm1 : public QWidget, private ConversionUser {
 public:
     static const QString kCaption;
 
-    // Targets are written in targetDirectory (the program directory, for the program).
-    TForm1(Prompts& prompts, const QString& applicationTitle, const QString& targetDirectory,
+    // Targets are written in programDirectory when the user may write there, else beside the
+    // source file.
+    TForm1(Prompts& prompts, const QString& applicationTitle, const QString& programDirectory,
            QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -66,13 +67,13 @@ protected:
 private:
     void FormCreate();
     void FormClose();
-    void showMessage(const QString& text, const QStringList& details) override;
+    void showMessage(const UserMessage& message) override;
     // Every handler runs through here: no exception reaches Qt's event loop.
     template <typename Handler> void guarded(Handler&& handler);
 
     Prompts& m_prompts;
     const QString m_applicationTitle;
-    const QString m_targetDirectory;
+    const QString m_programDirectory;
     std::unique_ptr<Conversion> m_conversion;
     bool m_placed = false;
 };

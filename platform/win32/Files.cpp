@@ -25,8 +25,8 @@ InputFile::InputFile(const std::wstring& path)
         m_error = ERROR_FILE_NOT_FOUND;
         return;
     }
-    m_handle = kept(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_handle = kept(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_handle)
         m_error = GetLastError();
 }
@@ -196,11 +196,30 @@ std::wstring systemMessage(Error code)
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message(text ? text : L"", size);
     LocalFree(text);
-    while (!message.empty() && (message.back() == L' ' || message.back() == L'\r' ||
-                                message.back() == L'\n' || message.back() == L'\t' ||
-                                message.back() == L'.'))
+    while (!message.empty() &&
+           (message.back() == L' ' || message.back() == L'\r' || message.back() == L'\n' ||
+            message.back() == L'\t' || message.back() == L'.'))
         message.pop_back();
     return message;
+}
+
+bool canCreateFileIn(const std::wstring& directory)
+{
+    if (directory.empty() || directory.find(L'\0') != std::wstring::npos)
+        return false;
+    for (DWORD attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[32];
+        wsprintfW(name, L".tunerix-probe%lx", GetTickCount() + attempt);
+        HANDLE h = CreateFileW((directory + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
 }
 
 std::wstring programDirectory()

@@ -63,6 +63,10 @@ private:
     Error m_error = 0;
 };
 
+// Whether a file can be created in the directory (directory ends with "\\"): a probe file is made
+// and goes again at once. Access rights, not the read-only attribute, decide that for a directory.
+bool canCreateFileIn(const std::wstring& directory);
+
 // The system's text for an error code, without its trailing blanks, line breaks and full stops.
 std::wstring systemMessage(Error code);
 
