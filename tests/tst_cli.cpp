@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "conversion/Formats.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +51,11 @@ private slots:
     void noKindFits_data();
     void noKindFits();
     void explicitFromWins();
+    void emptySourceWritesNothing_data();
+    void emptySourceWritesNothing();
+    void kindNames_data();
+    void kindNames();
+    void favouritesNamedByExtension();
     void outputFile_data();
     void outputFile();
     void newFormatsWarn();
@@ -149,6 +156,17 @@ void TestCli::failures_data()
                        u"--output-dir"_s, u"missing"_s,   u"radio.txt"_s}
         << u"tunerix: In %1/missing/favorites.cfg kann nicht geschrieben werden. (No such file or "
            u"directory)\n"_s;
+    QTest::newRow("no station, the kind it looks like")
+        << QStringList{u"--from"_s, u"pls"_s, u"--to"_s, u"kavelo"_s, u"radio.txt"_s}
+        << u"tunerix: No station found in %1/radio.txt read as pls; nothing was written; it looks "
+           u"like radio-txt; try --from radio-txt.\n"_s;
+    QTest::newRow("no station, no kind fits")
+        << QStringList{u"--from"_s, u"kavelo"_s, u"--to"_s, u"pls"_s, u"bad.txt"_s}
+        << u"tunerix: No station found in %1/bad.txt read as kavelo; nothing was written.\n"_s;
+    QTest::newRow("a directory") << QStringList{u"--to"_s, u"pls"_s, u"."_s}
+                                 << u"tunerix: %1: is a directory, not a station list\n"_s;
+    QTest::newRow("a device") << QStringList{u"--to"_s, u"pls"_s, u"/dev/null"_s}
+                              << u"tunerix: /dev/null: is not a regular file\n"_s;
 }
 
 void TestCli::failures()
@@ -185,6 +203,12 @@ void TestCli::usageErrors_data()
     QTest::newRow("standard output has no directory")
         << QStringList{u"--to"_s, u"json"_s, u"--output-dir"_s, u"."_s, u"radio.txt"_s};
     QTest::newRow("unknown option") << QStringList{u"--frmo"_s, u"0"_s};
+    QTest::newRow("Qt's options are not ours") << QStringList{u"--help-all"_s};
+    // An unset variable must not mean the fixed name in the current directory.
+    QTest::newRow("empty --output")
+        << QStringList{u"--to"_s, u"m3u"_s, u"--output"_s, QString(), u"radio.txt"_s};
+    QTest::newRow("empty --output-dir")
+        << QStringList{u"--to"_s, u"pls"_s, u"--output-dir"_s, QString(), u"radio.txt"_s};
 }
 
 void TestCli::usageErrors()
@@ -212,8 +236,13 @@ void TestCli::helpAndVersion()
           "  m3u             radio.m3u8 in DIR, or --output FILE\n",
           "  xspf            radio.xspf in DIR, or --output FILE\n",
           "  json            standard output, or --output FILE\n",
-          "The window offers the kinds with a number"})
+          "The window offers the kinds with a number",
+          "Examples:\n  tunerix --to kavelo radio.txt"})
         QVERIFY2(help.out.contains(QString::fromUtf8(line)), line);
+    // The program's name, not the binary's path; no toolkit options.
+    QVERIFY(help.out.startsWith(
+        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] FILE\n"_s));
+    QVERIFY(!help.out.contains(u"help-all"_s) && !help.out.contains(u"qmljsdebugger"_s));
     const Run version = tunerix({u"--version"_s}, m_path);
     QCOMPARE(version.status, 0);
     QCOMPARE(version.out, u"tunerix 1.0.0\n"_s);
@@ -288,6 +317,84 @@ void TestCli::explicitFromWins()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, u"tunerix: %1/list.pls: Error, check your radio.txt and the format: "
                       u"Radioname;URL\n"_s.arg(m_path));
+}
+
+void TestCli::emptySourceWritesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"semicolon list", "One;http://one\r\n"},
+                 {"empty", {}},
+                 {"PLS without entries", "[playlist]\r\nnumberofentries=0\r\n"}};
+    for (const SourceFormat& format : sourceFormats()) {
+        for (const auto& file : files) {
+            // The semicolon list is radio-txt's own; M3U takes any line for an address.
+            const bool empty = file.bytes.isEmpty();
+            if ((format.cliName == u"radio-txt"_s && file.bytes.startsWith("One")) ||
+                (format.cliName == u"m3u"_s && !empty))
+                continue;
+            QTest::addRow("%s, %s", qPrintable(format.cliName), file.name)
+                << format.cliName << file.bytes;
+        }
+    }
+}
+
+void TestCli::emptySourceWritesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    writeBytes(m_dir->filePath(u"list"_s), bytes);
+    const QByteArray previous = "[001]\r\nPath=http://kept\r\nTitle=Kept\r\nAudioNum=1\r\n";
+    writeBytes(m_dir->filePath(u"favorites.cfg"_s), previous);
+    const Run run = tunerix({u"--from"_s, kind, u"--to"_s, u"kavelo"_s, u"list"_s}, m_path);
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith(u"tunerix: "_s) && run.err.contains(m_path), qPrintable(run.err));
+    QCOMPARE(readBytes(m_dir->filePath(u"favorites.cfg"_s)), previous);
+    QCOMPARE(entries(m_path), (QStringList{u"favorites.cfg"_s, u"list"_s, u"radio.txt"_s}));
+}
+
+void TestCli::kindNames_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said"); // on standard error, or in the success line
+    QTest::newRow("any letter case")
+        << QStringList{u"--from"_s, u"Radio-TXT"_s, u"--to"_s, u"M3U"_s, u"radio.txt"_s}
+        << u"Wrote 3 stations to %1/radio.m3u8 (read as radio-txt)"_s;
+    QTest::newRow("the nearest source")
+        << QStringList{u"--from"_s, u"radiotxt"_s, u"--to"_s, u"pls"_s, u"radio.txt"_s}
+        << u"tunerix: unknown source kind 'radiotxt'; did you mean radio-txt?"_s;
+    QTest::newRow("the nearest target")
+        << QStringList{u"--to"_s, u"m3u8"_s, u"radio.txt"_s}
+        << u"tunerix: unknown target kind 'm3u8'; did you mean m3u?"_s;
+    QTest::newRow("none near")
+        << QStringList{u"--to"_s, u"winamp"_s, u"radio.txt"_s}
+        << u"tunerix: unknown target kind 'winamp'; known: kavelo, mpc-be, pls, m3u, xspf, json"_s;
+}
+
+void TestCli::kindNames()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    const Run run = tunerix(arguments, m_path);
+    QVERIFY2((run.out + run.err).contains(said.contains(u"%1"_s) ? said.arg(m_path) : said),
+             qPrintable(run.out + run.err));
+}
+
+void TestCli::favouritesNamedByExtension()
+{
+    // One format, two players: the name says whose list it is.
+    const QByteArray favorites = "[001]\r\nPath=http://a\r\nTitle=A\r\n";
+    for (const auto& [name, kind] :
+         {std::pair{u"list.MPC_LST"_s, u"mpc-be"_s}, std::pair{u"list.cfg"_s, u"kavelo"_s},
+          std::pair{u"list"_s, u"kavelo"_s}}) {
+        writeBytes(m_dir->filePath(name), favorites);
+        const Run run = tunerix({u"--to"_s, u"pls"_s, name}, m_path);
+        QCOMPARE(run.out, u"Wrote 1 station to %1/radio.pls (read as %2)\n"_s.arg(m_path, kind));
+    }
 }
 
 void TestCli::outputFile_data()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/ConversionError.h"
+#include "platform/ProgramDirectory.h"
 #include "ui/AppInfo.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/Unit1.h"
@@ -78,6 +79,9 @@ private slots:
     void fullStopRule_data();
     void fullStopRule();
     void failingConversionLeavesWindowUsable();
+    void noStationKeepsTheTarget();
+    void targetsBesideTheSourceWhenTheProgramDirectoryIsClosed_data();
+    void targetsBesideTheSourceWhenTheProgramDirectoryIsClosed();
     void applicationTitle_data();
     void applicationTitle();
     void link();
@@ -268,6 +272,10 @@ void TestWindow::convertsToEachTarget()
     click("Button1");
     QCOMPARE(m_prompts->messages, QStringList{kFinished});
     QCOMPARE(entries(m_dir->filePath(u"program"_s)), QStringList{file});
+    // Where the file went, and how many stations it holds.
+    QCOMPARE(m_prompts->informative,
+             QStringList{u"Wrote 2 stations to %1/program/%2"_s.arg(m_dir->path(), file)});
+    QCOMPARE(m_prompts->warnings, QList<bool>{false});
     // Convert stays enabled: the same file converts again without reopening the dialog.
     QVERIFY(m_form->Button1->isEnabled());
     click("Button1");
@@ -282,6 +290,10 @@ void TestWindow::completionTellsWhatWasLost()
     click("Button2");
     click("Button1");
     QCOMPARE(m_prompts->messages, QStringList{kFinished});
+    QCOMPARE(m_prompts->informative,
+             QStringList{u"Wrote 1 station to %1/program/favorites.cfg\n1 station changed or left "
+                         u"out; the details say how."_s.arg(m_dir->path())});
+    QCOMPARE(m_prompts->warnings, QList<bool>{true});
     QCOMPARE(m_prompts->details,
              QList<QStringList>{{u"1 station without an address left out of favorites.cfg "
                                  u"(first: #1 \"One\")"_s}});
@@ -360,6 +372,65 @@ void TestWindow::failingConversionLeavesWindowUsable()
     QVERIFY(QDir(program).rmdir(u"favorites.cfg"_s));
     click("Button1");
     QCOMPARE(m_prompts->messages, QStringList{kFinished});
+}
+
+void TestWindow::noStationKeepsTheTarget()
+{
+    const QString target = m_dir->filePath(u"program/favorites.cfg"_s);
+    const QByteArray previous = "[001]\r\nPath=http://kept\r\nTitle=Kept\r\nAudioNum=1\r\n";
+    writeBytes(target, previous);
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    m_form->ComboBox1->setCurrentIndex(1); // a semicolon list read as PLS
+    click("Button1");
+    QCOMPARE(m_prompts->errors,
+             QStringList{
+                 kTitle +
+                 u" | No station found in %1 read as Playlist winamp etc (pls); "
+                 u"nothing was written. It looks like Simple Kavelo 0.1 - 0.3."_s.arg(m_radioTxt)});
+    QVERIFY(m_prompts->messages.isEmpty());
+    QVERIFY(m_form->Button1->isEnabled());
+    QCOMPARE(readBytes(target), previous);
+    // An empty file, read as its own kind: no hint.
+    writeBytes(m_radioTxt, {});
+    m_form->ComboBox1->setCurrentIndex(0);
+    click("Button1");
+    QCOMPARE(m_prompts->errors.last(),
+             kTitle + u" | No station found in %1 read as Simple Kavelo 0.1 - 0.3; nothing was "
+                      u"written."_s.arg(m_radioTxt));
+    QCOMPARE(readBytes(target), previous);
+}
+
+void TestWindow::targetsBesideTheSourceWhenTheProgramDirectoryIsClosed_data()
+{
+    QTest::addColumn<bool>("installed"); // else read-only
+    QTest::newRow("read-only (a user under /usr/bin or Program Files)") << false;
+    QTest::newRow("the directory it is installed into (root under /usr/bin)") << true;
+}
+
+void TestWindow::targetsBesideTheSourceWhenTheProgramDirectoryIsClosed()
+{
+    QFETCH(bool, installed);
+    const QString program = m_dir->filePath(u"program"_s);
+    QCOMPARE(targetDirectoryFor(program, m_radioTxt, m_dir->filePath(u"elsewhere"_s)),
+             program + u'/');
+    if (installed) {
+        QCOMPARE(targetDirectoryFor(program, m_radioTxt, program), m_dir->path() + u'/');
+        return; // the window's program directory is its own build directory's, never installed
+    }
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther |
+                                               QFile::ExeOther));
+    QCOMPARE(targetDirectoryFor(program, m_radioTxt, {}), m_dir->path() + u'/');
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    click("Button1");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(m_prompts->messages, QStringList{kFinished});
+    QCOMPARE(m_prompts->informative,
+             QStringList{u"Wrote 2 stations to %1/favorites.cfg"_s.arg(m_dir->path())});
+    QVERIFY(entries(program).isEmpty());
+    QVERIFY(entries(m_dir->path()).contains(u"favorites.cfg"_s));
 }
 
 void TestWindow::applicationTitle_data()

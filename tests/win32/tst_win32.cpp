@@ -251,6 +251,28 @@ void replacing(const std::wstring& dir)
     DeleteFileW(target.c_str());
 }
 
+void directoryProbe(const std::wstring& dir)
+{
+    g_case = "file creation in a directory";
+    CHECK(win32::canCreateFileIn(dir + L"\\"));
+    // The probe goes again at once: the directory is as empty as before.
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    int names = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            ++names; // "." and ".." only
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    CHECK(names == 2);
+    CHECK(!win32::canCreateFileIn(dir + L"\\missing\\"));
+    writeBytes(dir + L"\\plain", "a file");
+    CHECK(!win32::canCreateFileIn(dir + L"\\plain\\"));
+    DeleteFileW((dir + L"\\plain").c_str());
+    CHECK(!win32::canCreateFileIn(L""));
+}
+
 void programDirectory(const std::wstring& expected)
 {
     g_case = "program directory";
@@ -388,7 +410,8 @@ int wmain(int argc, wchar_t** argv)
     }
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring dir = std::wstring(temp) + L"tst_win32." + std::to_wstring(GetCurrentProcessId());
+    const std::wstring dir =
+        std::wstring(temp) + L"tst_win32." + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(dir.c_str(), nullptr);
 
     ansiCodePage();
@@ -397,6 +420,7 @@ int wmain(int argc, wchar_t** argv)
     reading(dir);
     DeleteFileW((dir + L"\\read.txt").c_str());
     replacing(dir);
+    directoryProbe(dir);
     programDirectory(argv[2]);
     startupShowCommand(argv[1]);
     openDocument(argv[1]);
