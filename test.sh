@@ -7,10 +7,10 @@ TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=scripts/setup.sh
 source "$TUNERIX_ROOT/scripts/setup.sh"
 
-tunerix_install "${TUNERIX_PACKAGES[@]}" "${TUNERIX_TEST_PACKAGES[@]}" "${TUNERIX_FUZZ_PACKAGES[@]}"
-# The Debian package comes from a Release build of its own; the package test checks it.
-tunerix_build "$TUNERIX_ROOT/build-package" -DCMAKE_BUILD_TYPE=Release -DTUNERIX_TESTS=OFF \
-    -DTUNERIX_BENCH=OFF -DTUNERIX_PACKAGE=ON
+tunerix_install "${TUNERIX_PACKAGES[@]}" "${TUNERIX_PACKAGE_PACKAGES[@]}" \
+    "${TUNERIX_TEST_PACKAGES[@]}" "${TUNERIX_FUZZ_PACKAGES[@]}"
+# The Debian package, as scripts/package.sh makes it; the package test checks it.
+"$TUNERIX_ROOT/scripts/package.sh" "$TUNERIX_ROOT/build-package" >/dev/null
 tunerix_build "$TUNERIX_ROOT/build-test" -DCMAKE_BUILD_TYPE=Debug -DTUNERIX_SANITIZE=ON \
     -DTUNERIX_PACKAGE_BUILD_DIR="$TUNERIX_ROOT/build-package"
 ctest --test-dir "$TUNERIX_ROOT/build-test" --output-on-failure -j"$(nproc)"

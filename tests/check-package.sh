@@ -10,24 +10,39 @@ trap 'rm -rf "$scratch"' EXIT
 deb=$(ls "$build"/tunerix-converter_*_amd64.deb)
 echo "package: $deb"
 contents=$(dpkg-deb -c "$deb")
+icons=""
+for size in 32 48 64 128 256; do
+    icons+=" ./usr/share/icons/hicolor/${size}x${size}/apps/tunerix-converter.png"
+done
 for path in ./usr/bin/tunerix ./usr/bin/Tunerix_Convert \
-    ./usr/share/applications/tunerix-converter.desktop \
-    ./usr/share/icons/hicolor/32x32/apps/tunerix-converter.png \
-    ./usr/share/man/man1/tunerix.1.gz ./usr/share/doc/tunerix-converter/README.md \
-    ./usr/share/doc/tunerix-converter/copyright; do
+    ./usr/share/applications/tunerix-converter.desktop $icons \
+    ./usr/share/icons/hicolor/scalable/apps/tunerix-converter.svg \
+    ./usr/share/man/man1/tunerix.1.gz ./usr/share/man/man1/Tunerix_Convert.1.gz \
+    ./usr/share/doc/tunerix-converter/README.md ./usr/share/doc/tunerix-converter/copyright; do
     grep -q " $path\$" <<<"$contents" || { echo "missing from the package: $path"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 grep -q "libqt6core6" <<<"$depends" || { echo "no dependency on Qt from the shared libraries"; exit 1; }
+# Only what ships.
+if grep -q "tunerix_screenshot" <<<"$contents"; then echo "the package holds a tool that does not ship"; exit 1; fi
 dpkg-deb -x "$deb" "$scratch/root"
+entry="$scratch/root/usr/share/applications/tunerix-converter.desktop"
+validated=$(desktop-file-validate "$entry" 2>&1) || true
+if [ -n "$validated" ]; then echo "desktop-file-validate: $validated"; exit 1; fi
+grep -qx "StartupWMClass=Tunerix_Convert" "$entry" || { echo "the desktop entry names no window class"; exit 1; }
+for page in tunerix Tunerix_Convert; do
+    man -l "$scratch/root/usr/share/man/man1/$page.1.gz" >/dev/null 2>"$scratch/man.log" || true
+    if [ -s "$scratch/man.log" ]; then echo "man $page:"; cat "$scratch/man.log"; exit 1; fi
+done
 mkdir "$scratch/out"
 "$scratch/root/usr/bin/tunerix" --to pls --output-dir "$scratch/out" "$source/samples/radio.txt"
 grep -q "^numberofentries=5" "$scratch/out/radio.pls" || { echo "the unpacked tunerix wrote no radio.pls"; exit 1; }
 lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
 cat "$scratch/lintian.log"
-if grep -q "^E:" "$scratch/lintian.log"; then
-    echo "lintian reports errors"
+if grep -qE "^E:|no-manual-page|desktop-entry|icon" "$scratch/lintian.log"; then
+    echo "lintian reports errors, a missing manual page or a fault of the desktop entry or icons"
     exit 1
 fi
-echo "package checked: contents, dependencies, a conversion with the unpacked tunerix, lintian"
+echo "package checked: contents, dependencies, the desktop entry, the manual pages, a conversion" \
+    "with the unpacked tunerix, lintian"

@@ -46,6 +46,7 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
+    void manualNamesEveryKind();
     void kindFromContent_data();
     void kindFromContent();
     void noKindFits_data();
@@ -246,6 +247,22 @@ void TestCli::helpAndVersion()
     const Run version = tunerix({u"--version"_s}, m_path);
     QCOMPARE(version.status, 0);
     QCOMPARE(version.out, u"tunerix 1.0.0\n"_s);
+}
+
+void TestCli::manualNamesEveryKind()
+{
+    // The manual page is written by hand: a kind added to the tables must reach it.
+    const QString page =
+        QString::fromUtf8(readBytes(fixture(u"../../packaging/man/tunerix.1"_s)));
+    QVERIFY(page.startsWith(u".TH TUNERIX 1"_s));
+    for (const SourceFormat& format : sourceFormats())
+        QVERIFY2(page.contains(u".B"_s + (format.kind == kCommandLineOnly ? u" "_s : u"R "_s) +
+                               QString(format.cliName).replace(u"-"_s, u"\\-"_s)),
+                 qPrintable(format.cliName));
+    for (const TargetFormat& format : targetFormats()) {
+        if (!format.fileName.isEmpty())
+            QVERIFY2(page.contains(QString(format.fileName)), qPrintable(format.fileName));
+    }
 }
 
 void TestCli::kindFromContent_data()
