@@ -56,3 +56,70 @@ tunerix_build() {
         return 1
     fi
 }
+
+# The Windows build: MinGW-w64, the host Qt tools for cross-compiling qtbase, Ninja, and what
+# apt-get source and SQLite's amalgamation need.
+TUNERIX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 qt6-base-dev
+    qt6-base-dev-tools cmake ninja-build dpkg-dev tcl zip wine64)
+
+tunerix_windows_deps_dir() {
+    echo "${TUNERIX_WINDOWS_DEPS:-/var/cache/tunerix/win64-qt6.4.2-sqlite3.40.1}"
+}
+
+# deb-src entries for the machine's own Debian archives and suites, once.
+tunerix_enable_deb_src() {
+    local list=/etc/apt/sources.list.d/tunerix-deb-src
+    if [ -f "$list.sources" ] || [ -f "$list.list" ] ||
+        grep -rqsE "^Types:.*deb-src|^deb-src " /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return 0
+    fi
+    echo "adding deb-src entries beside the machine's Debian sources" >&2
+    local f new
+    new=$(mktemp)
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        # Each enabled stanza of Debian's archives again, for source packages.
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /Types:[^\n]*deb/ && /debian/ && !/Enabled: *no/ {
+                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+    done >"$new"
+    [ -s "$new" ] && install -m 644 "$new" "$list.sources"
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list >"$new"
+        [ -s "$new" ] && install -m 644 "$new" "$list.list"
+    fi
+    rm -f "$new"
+    apt-get update -qq >&2
+}
+
+# Where the Windows programs find their DLLs: the dependencies' and MinGW-w64's runtime.
+tunerix_windows_dll_dirs() {
+    local deps=$1
+    echo "$deps/qt/bin" "$deps/sqlite/bin" "$(dirname "$(x86_64-w64-mingw32-g++-posix \
+        -print-file-name=libstdc++-6.dll)")" /usr/x86_64-w64-mingw32/lib
+}
+
+# tunerix_windows_runtime DEPS STAGE: copies into STAGE every DLL that its .exe and .dll files
+# import (and what those import) from the directories above; Windows' own DLLs are not there.
+tunerix_windows_runtime() {
+    local deps=$1 stage=$2 dirs file dll d found
+    read -r -a dirs <<<"$(tunerix_windows_dll_dirs "$deps")"
+    local pending=("$stage"/*.exe "$stage"/*/*.dll)
+    while [ ${#pending[@]} -gt 0 ]; do
+        file=${pending[0]}
+        pending=("${pending[@]:1}")
+        for dll in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\tDLL Name: //p'); do
+            [ -f "$stage/$dll" ] && continue
+            found=""
+            for d in "${dirs[@]}"; do
+                if [ -f "$d/$dll" ]; then
+                    found="$d/$dll"
+                    break
+                fi
+            done
+            [ -z "$found" ] && continue
+            cp "$found" "$stage/$dll"
+            pending+=("$stage/$dll")
+        done
+    done
+}

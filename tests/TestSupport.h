@@ -3,6 +3,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/FileIo.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,6 +26,22 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A path as messages show it, and the system's reason for a missing file in them: errno's text
+// here, the Windows one there.
+inline QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+inline QString missingFileReason()
+{
+#ifdef Q_OS_WIN
+    return systemReason(2); // ERROR_FILE_NOT_FOUND
+#else
+    return QStringLiteral("No such file or directory");
+#endif
 }
 
 inline QString fixture(const QString& name)

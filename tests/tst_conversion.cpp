@@ -8,8 +8,10 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +93,11 @@ void TestConversion::existenceTest()
 {
     QFETCH(QString, name);
     QFETCH(bool, exists);
+#ifdef Q_OS_WIN
+    // QFile::link makes a shell shortcut there, not a reparse point; tst_win32 covers those.
+    if (name.startsWith(u"link-"_s))
+        QSKIP("symbolic links are made differently on Windows");
+#endif
     QTemporaryDir dir;
     writeBytes(dir.filePath(u"file"_s), "x");
     QDir(dir.path()).mkdir(u"dir"_s);
@@ -426,6 +433,9 @@ void TestConversion::sameFileAsSourceAndTarget()
 
 void TestConversion::fifoIsRefusedNotWaitedFor()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no FIFO in the file system");
+#else
     const QString fifo = m_dir.filePath(u"fifo"_s);
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     RecordingUser user;
@@ -439,6 +449,7 @@ void TestConversion::fifoIsRefusedNotWaitedFor()
                  u"Datei %1 kann nicht geöffnet werden. Invalid argument"_s.arg(fifo));
     }
     QVERIFY(entries(m_out).isEmpty());
+#endif
 }
 
 void TestConversion::detection_data()

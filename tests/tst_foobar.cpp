@@ -178,7 +178,7 @@ void TestFoobar::lockedDatabaseFailsAtOnce()
 void TestFoobar::goneFileIsNamedNotCreated()
 {
     QCOMPARE(readFailure(m_db),
-             u"Datei %1 kann nicht geöffnet werden. No such file or directory"_s.arg(m_db));
+             u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(shown(m_db), missingFileReason()));
     QVERIFY(entries(m_dir->path()).isEmpty());
 }
 

@@ -262,7 +262,7 @@ void TestPlaylists::xspfErrors_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
-    const QString file = u"/some/dir/list.x"_s;
+    const QString file = shown(u"/some/dir/list.x"_s);
     QTest::newRow("cut short")
         << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n<track>")
         << file + u" is not well-formed XML: line 3, column 8: Premature end of document."_s;
@@ -302,7 +302,7 @@ void TestPlaylists::xspfEntityExpansionIsBounded()
     }
     doc += "]>\n<playlist><trackList><track><title>&l10;</title></track></trackList></playlist>";
     const QString message = errorOf(parseXspf, doc);
-    QVERIFY2(message.startsWith(u"/some/dir/list.x is not well-formed XML: "_s),
+    QVERIFY2(message.startsWith(shown(u"/some/dir/list.x"_s) + u" is not well-formed XML: "_s),
              qPrintable(message));
 }
 
@@ -353,7 +353,7 @@ void TestPlaylists::jsonErrors_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
-    const QString file = u"/some/dir/list.x"_s;
+    const QString file = shown(u"/some/dir/list.x"_s);
     QTest::newRow("cut short") << QByteArray("[{\"title\":\"a\"")
                                << file + u" is not valid JSON: unterminated string at offset 13"_s;
     QTest::newRow("trailing comma")

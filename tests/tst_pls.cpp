@@ -375,6 +375,7 @@ void TestPls::ioErrors_data()
 {
     QTest::addColumn<int>("osError");
     QTest::addColumn<QString>("message");
+#ifndef Q_OS_WIN
     // A missing directory and a path through a file: the path is not found, not the file.
     QTest::newRow("ENOENT") << ENOENT << u"Ungültiger Dateiname"_s;
     QTest::newRow("ENOTDIR") << ENOTDIR << u"Ungültiger Dateiname"_s;
@@ -391,10 +392,14 @@ void TestPls::ioErrors_data()
         << EFBIG << u"Zu wenig Speicherplatz"_s;
     QTest::newRow("EIO stands as itself") << EIO << u"E/A-Fehler 5"_s;
     QTest::newRow("EINTR is not code 4") << EINTR << u"E/A-Fehler 4"_s;
+#endif
 }
 
 void TestPls::ioErrors()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows hands its own codes; only errno is mapped to them");
+#endif
     QFETCH(int, osError);
     QFETCH(QString, message);
     QCOMPARE(ioFailureMessage(osError), message);

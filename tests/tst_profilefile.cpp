@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(TextEncoding)
@@ -389,8 +391,12 @@ void TestProfileFile::writeFailureLeavesFileAsItWas()
 
 void TestProfileFile::unreadableFileIsNotUpdated()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a file without read permission is a POSIX notion; Windows has ACLs");
+#else
     if (geteuid() == 0)
         QSKIP("root reads every file");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(u"f.ini"_s);
     writeBytes(path, "[s]\nk=v\n");

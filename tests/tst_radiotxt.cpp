@@ -209,8 +209,11 @@ void TestRadioTxt::openFailure()
         QFAIL("no error");
     } catch (const ConversionError& error) {
         QCOMPARE(error.message(),
-                 u"Datei %1 kann nicht geöffnet werden. No such file or directory"_s.arg(missing));
+                 u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(shown(missing), missingFileReason()));
     }
+#ifdef Q_OS_WIN
+    QSKIP("a directory has no errno text there; the Windows layer's test reads one");
+#endif
     try {
         ReadRadioTxt(dir.path(), report);
         QFAIL("no error");

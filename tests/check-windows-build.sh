@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The Windows build (scripts/windows-build.sh) under Wine, each part in a throwaway prefix of its
+# own inside the Windows build directory:
+#   check-windows-build.sh WINE64 WINDOWS_BUILD_DIR SOURCE_DIR LINUX_TUNERIX PART
+# PART: tests   the core's test programs;
+#       cli     tunerix.exe converts every sample into every kind, byte for byte as the Linux
+#               tunerix does, and fails with the Windows texts;
+#       window  Tunerix_Convert.exe on a virtual X display, driven by keys (tests/win32's
+#               window_driver.exe, in DRIVER_DIR, the sixth argument).
+# TUNERIX_WINDOW_SHOT=FILE.png also takes a picture of the window for the README.
+set -euo pipefail
+wine=$1
+build=$(realpath "$2")
+source_dir=$(realpath "$3")
+linux_tunerix=$4
+part=$5
+# shellcheck source=../scripts/setup.sh
+source "$source_dir/scripts/setup.sh"
+deps=$(tunerix_windows_deps_dir)
+
+if [ "$part" = window ] && [ -z "${TUNERIX_INSIDE_XVFB:-}" ]; then
+    export TUNERIX_INSIDE_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+wineserver=$(dirname "$wine")/wineserver
+export WINEPREFIX="$build/wineprefix-$part" WINEDEBUG=-all LC_ALL=C.UTF-8
+windows_path() { echo "Z:${1//\//\\}"; }
+WINEPATH=""
+for d in $(tunerix_windows_dll_dirs "$deps"); do WINEPATH+="$(windows_path "$d");"; done
+export WINEPATH
+export QT_PLUGIN_PATH
+QT_PLUGIN_PATH=$(windows_path "$deps/qt/plugins")
+if [ ! -f "$WINEPREFIX/.tunerix-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    if [ "$part" = window ]; then
+        "$wine" wineboot -i >"$build/wineprefix-$part.log" 2>&1
+    else
+        # Nothing to show: the null display driver needs no display.
+        "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+            >"$build/wineprefix-$part.log" 2>&1
+    fi || { cat "$build/wineprefix-$part.log" >&2; exit 1; }
+    "$wineserver" -w
+    touch "$WINEPREFIX/.tunerix-ready"
+fi
+[ "$part" = window ] || unset DISPLAY WAYLAND_DISPLAY
+scratch=$(mktemp -d)
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+status=0
+fail() {
+    echo "FAIL: $*"
+    status=1
+}
+
+case $part in
+tests)
+    for test in tst_stations tst_textcodec tst_profilefile tst_radiotxt tst_favorites tst_pls \
+        tst_foobar tst_playlists tst_conversion; do
+        if "$wine" "$build/tests/$test.exe" </dev/null >"$scratch/$test.log" 2>&1; then
+            grep "^Totals" "$scratch/$test.log" | sed "s/^/$test: /"
+            grep "^SKIP" -A1 "$scratch/$test.log" || true
+        else
+            cat "$scratch/$test.log"
+            fail "$test"
+        fi
+    done
+    ;;
+cli)
+    # Where the two builds differ by design: the paths in their messages (Z:\ and backslashes
+    # there); every byte written is the same.
+    for sample in "$source_dir"/samples/*; do
+        for kind in kavelo mpc-be pls m3u xspf json; do
+            out=$(basename "$sample")-$kind
+            mkdir -p "$scratch/linux/$out" "$scratch/windows/$out"
+            target=(--output-dir)
+            [ "$kind" = json ] && target=(--output)
+            linux_target=$scratch/linux/$out windows_target=$scratch/windows/$out
+            if [ "$kind" = json ]; then
+                linux_target+=/radio.json windows_target+=/radio.json
+            fi
+            "$linux_tunerix" --to "$kind" "${target[@]}" "$linux_target" "$sample" \
+                >/dev/null 2>&1 || fail "the Linux tunerix failed on $out"
+            "$wine" "$build/cli/tunerix.exe" --to "$kind" "${target[@]}" \
+                "$(windows_path "$windows_target")" "$(windows_path "$sample")" \
+                >"$scratch/windows.log" 2>&1 </dev/null || {
+                cat "$scratch/windows.log"
+                fail "tunerix.exe failed on $out"
+            }
+            if diff -r "$scratch/linux/$out" "$scratch/windows/$out" >/dev/null; then
+                echo "same bytes: $out ($(ls "$scratch/windows/$out"))"
+            else
+                fail "tunerix.exe wrote other bytes than tunerix for $out"
+            fi
+        done
+    done
+    # The failures a user meets, with the texts the window shows.
+    expect() { # expect TEXT ARGUMENTS...
+        local text=$1
+        shift
+        "$wine" "$build/cli/tunerix.exe" "$@" >"$scratch/out.log" 2>&1 </dev/null && fail "no failure: $*"
+        tr -d '\r' <"$scratch/out.log" >"$scratch/said"
+        if grep -qF -- "$text" "$scratch/said"; then
+            echo "said: $(cat "$scratch/said")"
+        else
+            fail "expected \"$text\", got: $(cat "$scratch/said")"
+        fi
+    }
+    sample=$(windows_path "$source_dir/samples/radio.txt")
+    expect "gone.txt: no such file" --to pls "$(windows_path "$scratch/gone.txt")"
+    expect "radio.pls: Ungültiger Dateiname." --to pls --output-dir \
+        "$(windows_path "$scratch/missing")" "$sample"
+    mkdir "$scratch/readonly"
+    echo "[playlist]" >"$scratch/readonly/radio.pls"
+    chmod a-w "$scratch/readonly/radio.pls" # Wine's read-only attribute
+    expect "radio.pls: Dateizugriff verweigert." --to pls --output-dir \
+        "$(windows_path "$scratch/readonly")" "$sample"
+    [ "$(cat "$scratch/readonly/radio.pls")" = "[playlist]" ] || fail "the read-only target changed"
+    ;;
+window)
+    driver=$6
+    # A program directory of its own, as the unpacked zip gives.
+    mkdir "$scratch/program"
+    cp "$build/ui/Tunerix_Convert.exe" "$scratch/program/"
+    "$wine" "$scratch/program/Tunerix_Convert.exe" </dev/null >"$scratch/window.log" 2>&1 &
+    pid=$!
+    if [ -n "${TUNERIX_WINDOW_SHOT:-}" ]; then
+        sleep 8
+        xwd -root -silent | convert xwd:- -crop 700x300+0+0 +repage "$TUNERIX_WINDOW_SHOT"
+    fi
+    "$wine" "$driver/window_driver.exe" "$(windows_path "$source_dir/samples/radio.txt")" \
+        </dev/null | tr -d '\r' | tee "$scratch/driver.log" || true
+    program_status=0
+    wait "$pid" || program_status=$?
+    grep -qx "client 624x210" "$scratch/driver.log" || fail "the client area is not 624x210"
+    grep -qx "closed" "$scratch/driver.log" || fail "Alt+C did not close the window"
+    [ "$program_status" = 0 ] || fail "Tunerix_Convert.exe ended with status $program_status"
+    if grep -q "^Path=" "$scratch/program/favorites.cfg" 2>/dev/null; then
+        echo "favorites.cfg: $(grep -c '^Path=' "$scratch/program/favorites.cfg") stations"
+    else
+        fail "no favorites.cfg beside the program"
+    fi
+    ;;
+*)
+    echo "unknown part: $part" >&2
+    exit 2
+    ;;
+esac
+exit $status
