@@ -28,6 +28,8 @@ cp "$dir/ui/Tunerix_Convert.exe" "$dir/cli/tunerix.exe" "$stage/"
 cp "$deps/qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$deps/qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 tunerix_windows_runtime "$deps" "$stage"
+# Debug sections are most of the DLLs' size and of no use to a user.
+find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 cp "$TUNERIX_ROOT/README.md" "$stage/README.md"
 # What ships, each with the terms it comes under: Debian's copyright files of the same sources.
 cp "$TUNERIX_ROOT/packaging/copyright" "$stage/licences/tunerix-converter.txt"

@@ -50,21 +50,32 @@ fail() {
     echo "FAIL: $*"
     status=1
 }
+# The programs from the portable zip, unpacked as a user would: they find everything beside them.
+unpacked() {
+    local zip
+    zip=$(ls "$build"/tunerix-converter-*-win64.zip)
+    unzip -q "$zip" -d "$scratch/zip"
+    unset WINEPATH QT_PLUGIN_PATH
+    ls -d "$scratch"/zip/tunerix-converter-*-win64
+}
 
 case $part in
 tests)
     for test in tst_stations tst_textcodec tst_profilefile tst_radiotxt tst_favorites tst_pls \
         tst_foobar tst_playlists tst_conversion; do
-        if "$wine" "$build/tests/$test.exe" </dev/null >"$scratch/$test.log" 2>&1; then
-            grep "^Totals" "$scratch/$test.log" | sed "s/^/$test: /"
-            grep "^SKIP" -A1 "$scratch/$test.log" || true
+        # QTest's own file: Qt for Windows hands a console-less stdout to the debugger output.
+        if "$wine" "$build/tests/$test.exe" -o "$(windows_path "$scratch/$test.log"),txt" \
+            </dev/null >"$scratch/$test.out" 2>&1; then
+            tr -d '\r' <"$scratch/$test.log" | grep "^Totals" | sed "s/^/$test: /"
+            tr -d '\r' <"$scratch/$test.log" | grep -A1 "^SKIP" || true
         else
-            cat "$scratch/$test.log"
+            cat "$scratch/$test.out" "$scratch/$test.log" 2>/dev/null
             fail "$test"
         fi
     done
     ;;
 cli)
+    programs=$(unpacked)
     # Where the two builds differ by design: the paths in their messages (Z:\ and backslashes
     # there); every byte written is the same.
     for sample in "$source_dir"/samples/*; do
@@ -79,7 +90,7 @@ cli)
             fi
             "$linux_tunerix" --to "$kind" "${target[@]}" "$linux_target" "$sample" \
                 >/dev/null 2>&1 || fail "the Linux tunerix failed on $out"
-            "$wine" "$build/cli/tunerix.exe" --to "$kind" "${target[@]}" \
+            "$wine" "$programs/tunerix.exe" --to "$kind" "${target[@]}" \
                 "$(windows_path "$windows_target")" "$(windows_path "$sample")" \
                 >"$scratch/windows.log" 2>&1 </dev/null || {
                 cat "$scratch/windows.log"
@@ -96,7 +107,7 @@ cli)
     expect() { # expect TEXT ARGUMENTS...
         local text=$1
         shift
-        "$wine" "$build/cli/tunerix.exe" "$@" >"$scratch/out.log" 2>&1 </dev/null && fail "no failure: $*"
+        "$wine" "$programs/tunerix.exe" "$@" >"$scratch/out.log" 2>&1 </dev/null && fail "no failure: $*"
         tr -d '\r' <"$scratch/out.log" >"$scratch/said"
         if grep -qF -- "$text" "$scratch/said"; then
             echo "said: $(cat "$scratch/said")"
@@ -117,14 +128,17 @@ cli)
     ;;
 window)
     driver=$6
-    # A program directory of its own, as the unpacked zip gives.
-    mkdir "$scratch/program"
-    cp "$build/ui/Tunerix_Convert.exe" "$scratch/program/"
-    "$wine" "$scratch/program/Tunerix_Convert.exe" </dev/null >"$scratch/window.log" 2>&1 &
+    # Its program directory is the unpacked zip's, where the targets go.
+    programs=$(unpacked)
+    "$wine" "$programs/Tunerix_Convert.exe" </dev/null >"$scratch/window.log" 2>&1 &
     pid=$!
     if [ -n "${TUNERIX_WINDOW_SHOT:-}" ]; then
-        sleep 8
-        xwd -root -silent | convert xwd:- -crop 700x300+0+0 +repage "$TUNERIX_WINDOW_SHOT"
+        # The window's client area as it first shows (xdotool, xwd and ImageMagick).
+        window=$(xdotool search --sync --onlyvisible --name "Tunerix Converter" | head -n 1)
+        sleep 3
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage \
+            "$TUNERIX_WINDOW_SHOT"
     fi
     "$wine" "$driver/window_driver.exe" "$(windows_path "$source_dir/samples/radio.txt")" \
         </dev/null | tr -d '\r' | tee "$scratch/driver.log" || true
@@ -133,10 +147,14 @@ window)
     grep -qx "client 624x210" "$scratch/driver.log" || fail "the client area is not 624x210"
     grep -qx "closed" "$scratch/driver.log" || fail "Alt+C did not close the window"
     [ "$program_status" = 0 ] || fail "Tunerix_Convert.exe ended with status $program_status"
-    if grep -q "^Path=" "$scratch/program/favorites.cfg" 2>/dev/null; then
-        echo "favorites.cfg: $(grep -c '^Path=' "$scratch/program/favorites.cfg") stations"
+    # What the window wrote is what the command line of this build writes from the same list.
+    mkdir "$scratch/linux"
+    "$linux_tunerix" --from radio-txt --to kavelo --output-dir "$scratch/linux" \
+        "$source_dir/samples/radio.txt" >/dev/null 2>&1
+    if cmp -s "$scratch/linux/favorites.cfg" "$programs/favorites.cfg"; then
+        echo "favorites.cfg beside the program, byte for byte as tunerix writes it"
     else
-        fail "no favorites.cfg beside the program"
+        fail "no favorites.cfg beside the program, or other bytes than tunerix writes"
     fi
     ;;
 *)

@@ -300,7 +300,7 @@ void TestConversion::emptySourceWritesNothing()
             QFAIL("no error");
         } catch (const ConversionError& error) {
             QCOMPARE(withFullStop(error.message()),
-                     message.contains(u"%1"_s) ? message.arg(input) : message);
+                     message.contains(u"%1"_s) ? message.arg(shown(input)) : message);
             QCOMPARE(error.path(), input);
         }
         QVERIFY(!user.messages.contains(kFinishedMessage));
@@ -344,7 +344,7 @@ void TestConversion::completionSaysWhatWasWritten()
     QCOMPARE(conversion.convert(findSourceFormat(u"json"_s), targetFormat(target)),
              Conversion::Outcome::Completed);
     QCOMPARE(user.messages, QStringList{kFinishedMessage});
-    QCOMPARE(user.informative, QStringList{informative.arg(conversion.writtenPath())});
+    QCOMPARE(user.informative, QStringList{informative.arg(shown(conversion.writtenPath()))});
     QCOMPARE(user.warnings, QList<bool>{warning});
 }
 
@@ -388,7 +388,7 @@ void TestConversion::failingWriterKeepsTarget()
         QFAIL("no error");
     } catch (const ConversionError& error) {
         QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(
-                                      m_dir.filePath(u"no/such/dir/favorites.mpc_lst"_s)));
+                                      shown(m_dir.filePath(u"no/such/dir/favorites.mpc_lst"_s))));
     }
     QVERIFY(user.messages.isEmpty());
 }

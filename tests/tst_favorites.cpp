@@ -312,7 +312,7 @@ void TestFavorites::failureLeavesTargetAsItWas()
         WriteFavoritesList(Stations::fromLists({u"A"_s}, {u"u"_s}), path, report);
         QFAIL("no error");
     } catch (const ConversionError& error) {
-        QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(path));
+        QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(shown(path)));
     }
     QVERIFY(entries(dir.path()).isEmpty());
 }

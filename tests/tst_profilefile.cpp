@@ -383,7 +383,7 @@ void TestProfileFile::writeFailureLeavesFileAsItWas()
         f.release();
         QFAIL("no error");
     } catch (const ConversionError& error) {
-        QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(path));
+        QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(shown(path)));
     }
     QCOMPARE(entries(dir.path()), before);
     QCOMPARE(readBytes(dir.filePath(u"plain"_s)), QByteArray("keep"));
