@@ -38,8 +38,8 @@ inline char32_t takeWtf8(const unsigned char*& p)
         c = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
         p += 3;
     } else {
-        c = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
-            char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        c = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+            (p[3] & 0x3F);
         p += 4;
     }
     return c;

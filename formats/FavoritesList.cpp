@@ -203,14 +203,14 @@ public:
     QString title(qsizetype n) const
     {
         const QByteArrayView t =
-            n <= kFavoritesReaderLimit ? value(m_first[n - 1].title)
-                                       : (n == kFavoritesReaderLimit + 1 ? value(m_titleBeyond) : QByteArrayView());
+            n <= kFavoritesReaderLimit
+                ? value(m_first[n - 1].title)
+                : (n == kFavoritesReaderLimit + 1 ? value(m_titleBeyond) : QByteArrayView());
         return decodeValue(t, m_utf8);
     }
     void append(qsizetype n, Stations& stations) const
     {
-        const QByteArrayView url = value(m_first[n - 1].path),
-                             titel = value(m_first[n - 1].title);
+        const QByteArrayView url = value(m_first[n - 1].path), titel = value(m_first[n - 1].title);
         if (m_utf8)
             stations.appendWtf8(titel, url);
         else
@@ -224,10 +224,7 @@ private:
         quint32 title = 0;
         bool seen = false;
     };
-    QByteArrayView value(quint32 at) const
-    {
-        return at ? valueAt(m_bytes, at) : QByteArrayView();
-    }
+    QByteArrayView value(quint32 at) const { return at ? valueAt(m_bytes, at) : QByteArrayView(); }
 
     QByteArrayView m_bytes;
     bool m_utf8 = false;

@@ -139,7 +139,8 @@ bool ScannedEntries::scan(QByteArrayView bytes)
             counted = true;
             return;
         }
-        const bool isFile = key.size() > 4 && key.first(4).compare("file", Qt::CaseInsensitive) == 0;
+        const bool isFile =
+            key.size() > 4 && key.first(4).compare("file", Qt::CaseInsensitive) == 0;
         const bool isTitle =
             key.size() > 5 && key.first(5).compare("title", Qt::CaseInsensitive) == 0;
         if (!isFile && !isTitle)
@@ -245,8 +246,7 @@ Stations readEntries(const Entries& file, Stations stations, const QString& file
 
 } // namespace
 
-Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
-                 int countLimit)
+Stations readPls(const ProfileFile& file, const QString& fileName, Report& report, int countLimit)
 {
     return readEntries(ProfileEntries(file), Stations(), fileName, report, countLimit);
 }

@@ -1,8 +1,9 @@
 // Every fast path against the general path it stands in for, on the same input: the semicolon
 // list cut from its bytes (and referring to them) against the decoded lines; the PLS reader's one
-// scan against the profile layer, and the favourites reader's; the PLS writer encoding straight from the list against the one
-// that encodes each station's decoded text; a new favourites file written straight from the list
-// against the profile model. Same stations, same bytes, same report, same errors.
+// scan against the profile layer, and the favourites reader's; the PLS writer encoding straight
+// from the list against the one that encodes each station's decoded text; a new favourites file
+// written straight from the list against the profile model. Same stations, same bytes, same report,
+// same errors.
 #include "FuzzSupport.h"
 
 #include "formats/FavoritesList.h"
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Report copied, referred;
         const Parsed own = parsed([&] { return parseM3u(QByteArray(*owner), name, copied); });
         const Parsed kept = parsed([&] { return parseM3u(*owner, name, referred, owner); });
-        FUZZ_CHECK(own.error == kept.error && own.stations.has_value() == kept.stations.has_value());
+        FUZZ_CHECK(own.error == kept.error &&
+                   own.stations.has_value() == kept.stations.has_value());
         if (own.stations) {
             FUZZ_CHECK(*own.stations == *kept.stations);
             FUZZ_CHECK(describe(copied) == describe(referred));

@@ -40,11 +40,18 @@ QString openFailureMessage(const QString& path, int osError)
                                                             systemReason(osError));
 }
 
+namespace {
+QString unknownIoError(int code)
+{
+    return QString::fromUtf16(io_error_text::kUnknownCodePrefix) + QString::number(code);
+}
+} // namespace
+
 QString ioErrorMessage(int code)
 {
     if (const char16_t* text = io_error_text::forCode(code))
         return QString::fromUtf16(text);
-    return u"E/A-Fehler %1"_s.arg(code);
+    return unknownIoError(code);
 }
 
 namespace {
@@ -361,7 +368,8 @@ QString ioFailureMessage(int osError)
     case EFBIG: // past the size limit: as good as a full disk
         return ioErrorMessage(101);
     }
-    return u"E/A-Fehler %1"_s.arg(osError);
+    // Any other errno stands as itself, not as the Windows code of the same number.
+    return unknownIoError(osError);
 }
 
 std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)

@@ -4,7 +4,11 @@
 
 namespace io_error_text {
 
-// The text for a code the table knows, or nullptr: the caller then shows "E/A-Fehler <code>".
+// What stands before the number of a code the table does not know: "E/A-Fehler 27".
+constexpr const char16_t kUnknownCodePrefix[] = u"E/A-Fehler ";
+
+// The text for a code the table knows, or nullptr: the caller then shows kUnknownCodePrefix and
+// the code.
 constexpr const char16_t* forCode(long code)
 {
     switch (code) {

@@ -8,7 +8,7 @@ TUNERIX_PACKAGE_PACKAGES=(dpkg-dev file)
 # layer's test under Wine, and check the Debian package (lintian, the desktop entry, the manual
 # pages).
 TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 cpp lintian
-    desktop-file-utils man-db xvfb xauth)
+    desktop-file-utils man-db xvfb xauth clang-format)
 # ./fuzz.sh builds with clang's libFuzzer.
 TUNERIX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 

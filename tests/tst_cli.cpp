@@ -252,8 +252,7 @@ void TestCli::helpAndVersion()
 void TestCli::manualNamesEveryKind()
 {
     // The manual page is written by hand: a kind added to the tables must reach it.
-    const QString page =
-        QString::fromUtf8(readBytes(fixture(u"../../packaging/man/tunerix.1"_s)));
+    const QString page = QString::fromUtf8(readBytes(fixture(u"../../packaging/man/tunerix.1"_s)));
     QVERIFY(page.startsWith(u".TH TUNERIX 1"_s));
     for (const SourceFormat& format : sourceFormats())
         QVERIFY2(page.contains(u".B"_s + (format.kind == kCommandLineOnly ? u" "_s : u"R "_s) +

@@ -146,7 +146,8 @@ void TestFavorites::scanAnswersAsTheProfileLayer_data()
         << QByteArray("[001]\r\nPath=a\r\nTitle=\r\nTITLE=x\r\nPATH=b\r\n[002]\r\npath=c\r\n"
                       "[001]\r\nPath=z\r\n[0003]\r\nPath=q\r\n[003]junk\r\nPath=d\r\n\r\n")
         << true;
-    QTest::newRow("utf-8 with its mark") << QByteArray("\xEF\xBB\xBF[001]\nPath=\xC3\xA9\n") << true;
+    QTest::newRow("utf-8 with its mark")
+        << QByteArray("\xEF\xBB\xBF[001]\nPath=\xC3\xA9\n") << true;
     QTest::newRow("an empty path ends the list")
         << QByteArray("[001]\r\nPath=\r\n[002]\r\nPath=b\r\n") << true;
     QTest::newRow("line without =") << QByteArray("[001]\r\nPath\r\nPath=x\r\n") << false;

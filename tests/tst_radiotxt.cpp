@@ -83,7 +83,8 @@ void TestRadioTxt::fields()
         encodings.append(encodeAnsi(line));
     for (const QByteArray& bytes : encodings) {
         const auto owner = std::make_shared<const QByteArray>(bytes);
-        for (const Stations& stations : {parseRadioTxt(*owner, owner), parseRadioTxtGeneral(bytes)}) {
+        for (const Stations& stations :
+             {parseRadioTxt(*owner, owner), parseRadioTxtGeneral(bytes)}) {
             QCOMPARE(stations.size(), 1);
             QCOMPARE(stations.titel(0), title);
             QCOMPARE(stations.url(0), url);
@@ -208,8 +209,8 @@ void TestRadioTxt::openFailure()
         ReadRadioTxt(missing, report);
         QFAIL("no error");
     } catch (const ConversionError& error) {
-        QCOMPARE(error.message(),
-                 u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(shown(missing), missingFileReason()));
+        QCOMPARE(error.message(), u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(
+                                      shown(missing), missingFileReason()));
     }
 #ifdef Q_OS_WIN
     QSKIP("a directory has no errno text there; the Windows layer's test reads one");

@@ -113,8 +113,8 @@ void TestTextCodec::validUtf8()
 void TestTextCodec::ansiDecodesEveryByte()
 {
     for (int b = 0; b < 256; ++b) {
-        const char16_t expected = b >= 0x80 && b < 0xA0 ? ansi_cases::kHighBytes[b - 0x80]
-                                                        : char16_t(b);
+        const char16_t expected =
+            b >= 0x80 && b < 0xA0 ? ansi_cases::kHighBytes[b - 0x80] : char16_t(b);
         QCOMPARE(decodeAnsi(QByteArray(1, char(b))), QString(QChar(expected)));
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/Prompts.h"
 
+#include "ui/Placement.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -30,13 +32,7 @@ protected:
     {
         QMessageBox::showEvent(event);
         const QWidget* active = QApplication::activeWindow();
-        const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        const QRect area = screen->availableGeometry();
-        const QSize size = frameGeometry().size();
-        move(area.left() + qMax(0, (area.width() - size.width()) / 2),
-             area.top() + qMax(0, (area.height() - size.height()) / 2));
+        centreInWorkArea(this, active ? active->screen() : QGuiApplication::primaryScreen());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/FileIo.h"
 #include "platform/ProgramDirectory.h"
 #include "ui/AppInfo.h"
+#include "ui/Placement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -208,13 +209,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
-    // Centred in the primary screen's work area, never left of or above it.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize size = frameGeometry().size();
-        move(area.left() + qMax(0, (area.width() - size.width()) / 2),
-             area.top() + qMax(0, (area.height() - size.height()) / 2));
-    }
+    centreInWorkArea(this, QGuiApplication::primaryScreen());
     ComboBox1->setFocus(Qt::ActiveWindowFocusReason);
 }
 

@@ -21,8 +21,14 @@ std::wstring ansiToWide(std::string_view bytes)
 
 namespace {
 
-bool isHigh(wchar_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLow(wchar_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool isHigh(wchar_t c)
+{
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool isLow(wchar_t c)
+{
+    return c >= 0xDC00 && c < 0xE000;
+}
 
 } // namespace
 

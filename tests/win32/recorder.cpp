@@ -32,5 +32,5 @@ int wmain()
     std::fprintf(out, "%u %s", show, window);
     std::fclose(out);
     return MoveFileExW(part.c_str(), (path + L".record").c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
-                                                                                              : 1;
+                                                                                             : 1;
 }

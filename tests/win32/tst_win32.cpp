@@ -101,7 +101,7 @@ private:
 std::wstring message(win32::Error code)
 {
     const char16_t* text = io_error_text::forCode(long(code));
-    return text ? wide(text) : L"E/A-Fehler " + std::to_wstring(code);
+    return text ? wide(text) : wide(io_error_text::kUnknownCodePrefix) + std::to_wstring(code);
 }
 
 void ansiCodePage()
