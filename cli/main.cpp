@@ -140,11 +140,13 @@ QString helpText()
            u"Target kinds:\n"_s +
            kindTable(targetFormats(),
                      [](const TargetFormat& f) {
-                         return f.fileName.isEmpty() ? u"standard output, or --output FILE"_s
-                                                     : f.fileName + u" in DIR, or --output FILE"_s;
+                         return f.standardOutputByDefault
+                                    ? u"standard output, %1 in DIR, or --output FILE"_s.arg(
+                                          f.fileName)
+                                    : f.fileName + u" in DIR, or --output FILE"_s;
                      }) +
-           u"\nThe window offers the kinds with a number, its list index; a kind may be given by "
-           "either, in any letter case.\n\n"
+           u"\nThe number is the kind's place in the window's list; a kind may be given by its "
+           "name, in any letter case, or its number.\n\n"
            "Examples:\n"
            "  tunerix --to kavelo radio.txt                 favorites.cfg from a semicolon list\n"
            "  tunerix --from pls --to m3u --output-dir out stations.pls\n"
@@ -196,10 +198,8 @@ Parsed parse(const QStringList& arguments)
     } else {
         return Usage{u"--to KIND is needed, or --output FILE with a known extension"_s};
     }
-    options.toStandardOutput = options.target->fileName.isEmpty() && !parser.isSet(output);
-    if (options.toStandardOutput && parser.isSet(outputDir))
-        return Usage{u"--to %1 prints on standard output; --output FILE writes a file"_s.arg(
-            options.target->cliName)};
+    options.toStandardOutput = options.target->standardOutputByDefault && !parser.isSet(output) &&
+                               !parser.isSet(outputDir);
     // Absolute before converting: the database reader changes the current directory.
     options.file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
     options.outputDir = QDir(parser.value(outputDir)).absolutePath();

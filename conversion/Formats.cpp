@@ -20,9 +20,10 @@ const QList<SourceFormat>& sourceFormats()
         {2, u"MPC-BE Favorites list"_s, u"mpc-be"_s, u"favorites.mpc_lst"_s, ReadFavoritesList},
         {3, u"Simple Kavelo 0.4"_s, u"kavelo"_s, u"favorites.cfg"_s, ReadFavoritesList},
         {4, u"Foobar2000 sqlite"_s, u"foobar"_s, u"an SQLite database"_s, ReadFoobarDatabase},
-        {kCommandLineOnly, u"M3U / M3U8 playlist"_s, u"m3u"_s, u"*.m3u, *.m3u8"_s, ReadM3uPlaylist},
-        {kCommandLineOnly, u"XSPF playlist"_s, u"xspf"_s, u"*.xspf"_s, ReadXspfPlaylist},
-        {kCommandLineOnly, u"JSON station list"_s, u"json"_s, u"*.json"_s, ReadStationsJson},
+        // The window's own five first, as its users know them; the further kinds after them.
+        {5, u"M3U / M3U8 playlist"_s, u"m3u"_s, u"*.m3u, *.m3u8"_s, ReadM3uPlaylist},
+        {6, u"XSPF playlist"_s, u"xspf"_s, u"*.xspf"_s, ReadXspfPlaylist},
+        {7, u"JSON station list"_s, u"json"_s, u"*.json"_s, ReadStationsJson},
     };
     return table;
 }
@@ -51,15 +52,22 @@ const QList<TargetFormat>& targetFormats()
          {u"pls"_s},
          false,
          WritePlsPlaylist},
-        {kCommandLineOnly,
-         {},
+        {3,
+         u"M3U / M3U8 playlist"_s,
          u"m3u"_s,
          u"radio.m3u8"_s,
          {u"m3u"_s, u"m3u8"_s},
          false,
          WriteM3uPlaylist},
-        {kCommandLineOnly, {}, u"xspf"_s, u"radio.xspf"_s, {u"xspf"_s}, false, WriteXspfPlaylist},
-        {kCommandLineOnly, {}, u"json"_s, {}, {u"json"_s}, false, WriteStationsJson},
+        {4, u"XSPF playlist"_s, u"xspf"_s, u"radio.xspf"_s, {u"xspf"_s}, false, WriteXspfPlaylist},
+        {5,
+         u"JSON station list"_s,
+         u"json"_s,
+         u"radio.json"_s,
+         {u"json"_s},
+         false,
+         WriteStationsJson,
+         true},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 // The source and target tables: list index, list entry text, CLI name, operation, file name.
-// The window's lists, the Convert dispatch and the CLI's kind names all come from here. Kinds
-// with a list index are the window's; the others only the command line offers.
+// The window's lists, the Convert dispatch and the CLI's kind names all come from here. The
+// window offers every kind with a list index, its original entries first; a kind without one
+// (kCommandLineOnly) would be the command line's alone.
 #pragma once
 
 #include "core/Report.h"
@@ -27,10 +28,12 @@ struct TargetFormat {
     int kind;
     QString entry;
     QString cliName;
-    QString fileName;       // written in the target directory; empty: standard output
+    QString fileName;       // written in the target directory
     QStringList extensions; // tunerix --output FILE names this kind by these
     bool mpc;               // the MPC-BE flag while the writer runs
     Writer write;
+    // The command line prints it on standard output unless --output or --output-dir is given.
+    bool standardOutputByDefault = false;
 };
 
 // Every kind, the window's first, in list order.

@@ -104,6 +104,15 @@ void TestCli::json()
     QCOMPARE(stations[0].toObject().value(u"title"_s).toString(), u"Ö1 Klassik"_s);
     QCOMPARE(stations[3].toObject().value(u"url"_s).toString(), QString());
     QCOMPARE(entries(m_path), QStringList{u"radio.txt"_s});
+
+    // With --output-dir, its file there, as the window writes it.
+    QDir(m_path).mkdir(u"out"_s);
+    const Run written =
+        tunerix({u"--to"_s, u"JSON"_s, u"--output-dir"_s, u"out"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(written.status, 0);
+    QCOMPARE(written.out,
+             u"Wrote 4 stations to %1/out/radio.json (read as radio-txt)\n"_s.arg(m_path));
+    QCOMPARE(readBytes(m_dir->filePath(u"out/radio.json"_s)), run.out.toUtf8());
 }
 
 void TestCli::databaseIntoRelativeOutputDirectory()
@@ -195,14 +204,12 @@ void TestCli::usageErrors_data()
     QTest::newRow("a command-line kind has no number")
         << QStringList{u"--from"_s, u"-1"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
     QTest::newRow("unknown target")
-        << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"3"_s, u"radio.txt"_s};
+        << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"6"_s, u"radio.txt"_s};
     QTest::newRow("--output and --output-dir") << QStringList{
         u"--to"_s, u"pls"_s, u"--output"_s, u"a.pls"_s, u"--output-dir"_s, u"."_s, u"radio.txt"_s};
     QTest::newRow("an extension that names no kind")
         << QStringList{u"--output"_s, u"stations.txt"_s, u"radio.txt"_s};
     QTest::newRow("no extension") << QStringList{u"--output"_s, u"stations"_s, u"radio.txt"_s};
-    QTest::newRow("standard output has no directory")
-        << QStringList{u"--to"_s, u"json"_s, u"--output-dir"_s, u"."_s, u"radio.txt"_s};
     QTest::newRow("unknown option") << QStringList{u"--frmo"_s, u"0"_s};
     QTest::newRow("Qt's options are not ours") << QStringList{u"--help-all"_s};
     // An unset variable must not mean the fixed name in the current directory.
@@ -229,15 +236,15 @@ void TestCli::helpAndVersion()
     // Every kind with its files; the window's with their list index.
     for (const char* line :
          {"  radio-txt (0)   radio.txt\n", "  foobar (4)      an SQLite database\n",
-          "  m3u             *.m3u, *.m3u8\n", "  xspf            *.xspf\n",
-          "  json            *.json\n",
+          "  m3u (5)         *.m3u, *.m3u8\n", "  xspf (6)        *.xspf\n",
+          "  json (7)        *.json\n",
           "  kavelo (0)      favorites.cfg in DIR, or --output FILE\n",
           "  mpc-be (1)      favorites.mpc_lst in DIR, or --output FILE\n",
           "  pls (2)         radio.pls in DIR, or --output FILE\n",
-          "  m3u             radio.m3u8 in DIR, or --output FILE\n",
-          "  xspf            radio.xspf in DIR, or --output FILE\n",
-          "  json            standard output, or --output FILE\n",
-          "The window offers the kinds with a number",
+          "  m3u (3)         radio.m3u8 in DIR, or --output FILE\n",
+          "  xspf (4)        radio.xspf in DIR, or --output FILE\n",
+          "  json (5)        standard output, radio.json in DIR, or --output FILE\n",
+          "The number is the kind's place in the window's list",
           "Examples:\n  tunerix --to kavelo radio.txt"})
         QVERIFY2(help.out.contains(QString::fromUtf8(line)), line);
     // The program's name, not the binary's path; no toolkit options.

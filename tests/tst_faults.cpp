@@ -173,9 +173,8 @@ void TestFaults::writerFailures_data()
             << f.fault << u"m3u"_s << u"radio.m3u8"_s << f.ioMessage << f.reason;
         QTest::addRow("xspf, %s", f.name)
             << f.fault << u"xspf"_s << u"radio.xspf"_s << f.ioMessage << f.reason;
-        // JSON goes to standard output unless --output names a file.
         QTest::addRow("json, %s", f.name)
-            << f.fault << u"json"_s << u"stations.json"_s << f.ioMessage << f.reason;
+            << f.fault << u"json"_s << u"radio.json"_s << f.ioMessage << f.reason;
     }
 }
 
@@ -196,9 +195,7 @@ void TestFaults::writerFailures()
         QProcess cli;
         if (fault == Fault::DiskFull)
             cli.setChildProcessModifier(limitFileSize);
-        const QStringList output = format->fileName.isEmpty()
-                                       ? QStringList{u"--output"_s, s.target}
-                                       : QStringList{u"--output-dir"_s, s.targetDir};
+        const QStringList output = {u"--output-dir"_s, s.targetDir};
         cli.start(QStringLiteral(TUNERIX_CLI),
                   QStringList{u"--from"_s, u"radio-txt"_s, u"--to"_s, kind} + output +
                       QStringList{s.source});

@@ -69,7 +69,7 @@ private slots:
     void controls_data();
     void controls();
     void windowSettings();
-    void listsHoldTheWindowsKindsOnly();
+    void listsHoldEveryKind();
     void tabOrderAndFocus();
     void dialogStates();
     void convertsToEachTarget_data();
@@ -185,9 +185,9 @@ void TestWindow::windowSettings()
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
                        Qt::WindowSystemMenuHint)));
     QVERIFY(!m_form->windowIcon().isNull());
-    QCOMPARE(m_form->ComboBox1->count(), 5);
+    QCOMPARE(m_form->ComboBox1->count(), 8);
     QCOMPARE(m_form->ComboBox1->itemText(4), u"Foobar2000 sqlite"_s);
-    QCOMPARE(m_form->ComboBox2->count(), 3);
+    QCOMPARE(m_form->ComboBox2->count(), 6);
     QCOMPARE(m_form->ComboBox2->itemText(2), u"Playlist winamp etc... (pls)"_s);
     QVERIFY(!m_form->ComboBox1->isEditable() && !m_form->ComboBox2->isEditable());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -195,7 +195,7 @@ void TestWindow::windowSettings()
              area.left() + qMax(0, (area.width() - m_form->frameGeometry().width()) / 2));
 }
 
-void TestWindow::listsHoldTheWindowsKindsOnly()
+void TestWindow::listsHoldEveryKind()
 {
     auto items = [](const QComboBox* c) {
         QStringList texts;
@@ -203,12 +203,15 @@ void TestWindow::listsHoldTheWindowsKindsOnly()
             texts.append(c->itemText(i));
         return texts;
     };
+    // The original entries at their indices, then the further kinds.
     QCOMPARE(
         items(m_form->ComboBox1),
         (QStringList{u"Simple Kavelo 0.1 - 0.3"_s, u"Playlist winamp etc (pls)"_s,
-                     u"MPC-BE Favorites list"_s, u"Simple Kavelo 0.4"_s, u"Foobar2000 sqlite"_s}));
-    QCOMPARE(items(m_form->ComboBox2), (QStringList{u"Simple Kavelo 0.4 -"_s, u"MPC-BE"_s,
-                                                    u"Playlist winamp etc... (pls)"_s}));
+                     u"MPC-BE Favorites list"_s, u"Simple Kavelo 0.4"_s, u"Foobar2000 sqlite"_s,
+                     u"M3U / M3U8 playlist"_s, u"XSPF playlist"_s, u"JSON station list"_s}));
+    QCOMPARE(items(m_form->ComboBox2),
+             (QStringList{u"Simple Kavelo 0.4 -"_s, u"MPC-BE"_s, u"Playlist winamp etc... (pls)"_s,
+                          u"M3U / M3U8 playlist"_s, u"XSPF playlist"_s, u"JSON station list"_s}));
 }
 
 void TestWindow::tabOrderAndFocus()
@@ -260,6 +263,9 @@ void TestWindow::convertsToEachTarget_data()
     QTest::newRow("kavelo") << 0 << u"favorites.cfg"_s;
     QTest::newRow("mpc-be") << 1 << u"favorites.mpc_lst"_s;
     QTest::newRow("pls") << 2 << u"radio.pls"_s;
+    QTest::newRow("m3u") << 3 << u"radio.m3u8"_s;
+    QTest::newRow("xspf") << 4 << u"radio.xspf"_s;
+    QTest::newRow("json") << 5 << u"radio.json"_s;
 }
 
 void TestWindow::convertsToEachTarget()
