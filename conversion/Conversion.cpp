@@ -98,9 +98,10 @@ QString Conversion::noStationMessage(const SourceFormat& source) const
     const bool window = m_names == KindNames::WindowEntries;
     QString message = u"No station found in %1 read as %2; nothing was written"_s.arg(
         QDir::toNativeSeparators(m_tunerixe), window ? source.entry : source.cliName);
+    // By content alone: the name is what may have misled.
     const SourceFormat* looksLike = nullptr;
     try {
-        looksLike = detectSourceFile(m_tunerixe);
+        looksLike = detectSourceFormat(readFile(m_tunerixe, kDetectionBytes));
     } catch (const ConversionError&) {
         // Unreadable now: no hint, the message stands without one.
     }

@@ -155,10 +155,11 @@ const SourceFormat* detectSourceFormat(QByteArrayView head)
 
 const SourceFormat* detectSourceFile(const QString& path)
 {
-    const SourceFormat* found = detectSourceFormat(readFile(path, kDetectionBytes));
-    // One format, two players: only the name tells whose list it is.
-    if (found && found == findSourceFormat(u"kavelo"_s) &&
-        path.endsWith(u".mpc_lst"_s, Qt::CaseInsensitive))
-        return findSourceFormat(u"mpc-be"_s);
-    return found;
+    const SourceFormat* byContent = detectSourceFormat(readFile(path, kDetectionBytes));
+    const SourceFormat* byName = sourceFormatForFile(path);
+    // The content decides, the name where it does not; and where one format serves two players
+    // (the favourites file), only the name tells whose list it is.
+    if (!byContent || (byName && byName->read == byContent->read))
+        return byName;
+    return byContent;
 }

@@ -17,7 +17,7 @@ constexpr qsizetype kDetectionBytes = 64 * 1024;
 // head: the file's first bytes, at most kDetectionBytes; complete when it is shorter. nullptr
 // when no kind fits.
 const SourceFormat* detectSourceFormat(QByteArrayView head);
-// The same for a file, by its first kDetectionBytes; a favourites file whose name ends in
-// ".mpc_lst" is told as mpc-be, any other as kavelo. Throws ConversionError when the file cannot
-// be read.
+// The same for a file, by its first kDetectionBytes; where those do not decide, the file name's
+// extension does (".m3u", ".pls", ".db", ...). A favourites file whose name ends in ".mpc_lst" is
+// told as mpc-be, any other as kavelo. Throws ConversionError when the file cannot be read.
 const SourceFormat* detectSourceFile(const QString& path);

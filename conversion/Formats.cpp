@@ -16,14 +16,29 @@ const QList<SourceFormat>& sourceFormats()
 {
     static const QList<SourceFormat> table = {
         {0, u"Simple Kavelo 0.1 - 0.3"_s, u"radio-txt"_s, u"radio.txt"_s, ReadRadioTxt},
-        {1, u"Playlist winamp etc (pls)"_s, u"pls"_s, u"*.pls"_s, ReadPlsPlaylist},
-        {2, u"MPC-BE Favorites list"_s, u"mpc-be"_s, u"favorites.mpc_lst"_s, ReadFavoritesList},
-        {3, u"Simple Kavelo 0.4"_s, u"kavelo"_s, u"favorites.cfg"_s, ReadFavoritesList},
-        {4, u"Foobar2000 sqlite"_s, u"foobar"_s, u"an SQLite database"_s, ReadFoobarDatabase},
+        {1, u"Playlist winamp etc (pls)"_s, u"pls"_s, u"*.pls"_s, ReadPlsPlaylist, {u"pls"_s}},
+        {2,
+         u"MPC-BE Favorites list"_s,
+         u"mpc-be"_s,
+         u"favorites.mpc_lst"_s,
+         ReadFavoritesList,
+         {u"mpc_lst"_s}},
+        {3, u"Simple Kavelo 0.4"_s, u"kavelo"_s, u"favorites.cfg"_s, ReadFavoritesList, {u"cfg"_s}},
+        {4,
+         u"Foobar2000 sqlite"_s,
+         u"foobar"_s,
+         u"an SQLite database"_s,
+         ReadFoobarDatabase,
+         {u"db"_s, u"sqlite"_s}},
         // The window's own five first, as its users know them; the further kinds after them.
-        {5, u"M3U / M3U8 playlist"_s, u"m3u"_s, u"*.m3u, *.m3u8"_s, ReadM3uPlaylist},
-        {6, u"XSPF playlist"_s, u"xspf"_s, u"*.xspf"_s, ReadXspfPlaylist},
-        {7, u"JSON station list"_s, u"json"_s, u"*.json"_s, ReadStationsJson},
+        {5,
+         u"M3U / M3U8 playlist"_s,
+         u"m3u"_s,
+         u"*.m3u, *.m3u8"_s,
+         ReadM3uPlaylist,
+         {u"m3u"_s, u"m3u8"_s}},
+        {6, u"XSPF playlist"_s, u"xspf"_s, u"*.xspf"_s, ReadXspfPlaylist, {u"xspf"_s}},
+        {7, u"JSON station list"_s, u"json"_s, u"*.json"_s, ReadStationsJson, {u"json"_s}},
     };
     return table;
 }
@@ -115,12 +130,23 @@ const TargetFormat* findTargetFormat(const QString& name)
     return byName(targetFormats(), name);
 }
 
-const TargetFormat* targetFormatForFile(const QString& path)
+template <typename Format>
+const Format* byExtension(const QList<Format>& table, const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    for (const TargetFormat& format : targetFormats()) {
+    for (const Format& format : table) {
         if (format.extensions.contains(suffix))
             return &format;
     }
     return nullptr;
+}
+
+const SourceFormat* sourceFormatForFile(const QString& path)
+{
+    return byExtension(sourceFormats(), path);
+}
+
+const TargetFormat* targetFormatForFile(const QString& path)
+{
+    return byExtension(targetFormats(), path);
 }

@@ -22,6 +22,8 @@ struct SourceFormat {
     QString cliName; // tunerix --from NAME
     QString files;   // what such files are called, for --help
     Reader read;
+    // Detection names this kind by these extensions where the content does not decide.
+    QStringList extensions = {};
 };
 
 struct TargetFormat {
@@ -46,5 +48,7 @@ const TargetFormat* targetFormat(int kind);
 // has it.
 const SourceFormat* findSourceFormat(const QString& name);
 const TargetFormat* findTargetFormat(const QString& name);
+// The source kind a file name's extension names (letter case ignored); nullptr when none.
+const SourceFormat* sourceFormatForFile(const QString& path);
 // The target kind a file name's extension names (letter case ignored); nullptr when none.
 const TargetFormat* targetFormatForFile(const QString& path);

@@ -2,12 +2,15 @@
 
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -142,8 +145,23 @@ bool parseElements(QByteArrayView text, const QString& fileName, Stations& stati
 
 } // namespace
 
+namespace {
+
+// JSON is UTF-8 on the wire, but Windows tools (PowerShell 5.1's Out-File) write UTF-16 with a
+// mark: its UTF-8, as every other reader honours that mark; nothing for any other text.
+std::optional<QByteArray> fromUtf16(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))
+        return std::nullopt;
+    return decodeUtf16(bytes.sliced(2), bytes.startsWith("\xFE")).toUtf8();
+}
+
+} // namespace
+
 Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report)
 {
+    if (const std::optional<QByteArray> utf8 = fromUtf16(bytes))
+        return parseStationsJson(*utf8, path, report);
     Stations stations;
     Report found;
     if (parseElements(bytes, QFileInfo(path).fileName(), stations, found)) {
@@ -157,6 +175,8 @@ Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& re
 
 Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Report& report)
 {
+    if (const std::optional<QByteArray> utf8 = fromUtf16(bytes))
+        return parseStationsJsonDocument(*utf8, path, report);
     const QString fileName = QFileInfo(path).fileName();
     QJsonParseError error;
     const QJsonDocument document =

@@ -4,7 +4,8 @@
 // objects with "name" and "url_resolved" or "url" ("url_resolved" wins when it is not empty).
 // "title" wins over "name"; other members are ignored; an element that is not an object, or that
 // has no address member, is skipped and counted in the report. Invalid JSON, or JSON that is not
-// an array, is a ConversionError naming the file (and Qt's reason and offset).
+// an array, is a ConversionError naming the file (and Qt's reason and offset). A text with a UTF-16
+// mark (LE or BE) is read as UTF-16; its offsets then count the bytes of its UTF-8.
 //
 // The writer writes the bytes Qt's compact form gives each object, without the whole document
 // in memory; an unpaired surrogate and U+FEFF (which Qt's reader drops at the start of a string)

@@ -57,6 +57,8 @@ private slots:
     void kindNames_data();
     void kindNames();
     void favouritesNamedByExtension();
+    void kindFromName_data();
+    void kindFromName();
     void outputFile_data();
     void outputFile();
     void newFormatsWarn();
@@ -418,6 +420,37 @@ void TestCli::favouritesNamedByExtension()
         const Run run = tunerix({u"--to"_s, u"pls"_s, name}, m_path);
         QCOMPARE(run.out, u"Wrote 1 station to %1/radio.pls (read as %2)\n"_s.arg(m_path, kind));
     }
+}
+
+void TestCli::kindFromName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+    // Relative paths alone tell no kind; the extension does.
+    const QByteArray relative = "music/a.mp3\n../b.ogg\n";
+    QTest::newRow("an M3U of relative paths")
+        << u"list.m3u"_s << relative << u"Wrote 2 stations to %1/radio.pls (read as m3u)\n"_s;
+    QTest::newRow("the extension in capitals")
+        << u"list.M3U8"_s << relative << u"Wrote 2 stations to %1/radio.pls (read as m3u)\n"_s;
+    QTest::newRow("no extension to go by")
+        << u"list"_s << relative
+        << u"tunerix: %1/list: cannot tell its kind from its content; name it with --from KIND "
+           u"(one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, json)\n"_s;
+    // The content wins over the name.
+    QTest::newRow("a semicolon list named .pls")
+        << u"list.pls"_s << QByteArray("A;http://a\r\n")
+        << u"Wrote 1 station to %1/radio.pls (read as radio-txt)\n"_s;
+}
+
+void TestCli::kindFromName()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    writeBytes(m_dir->filePath(name), bytes);
+    const Run run = tunerix({u"--to"_s, u"pls"_s, name}, m_path);
+    QCOMPARE(run.status == 0 ? run.out : run.err, said.arg(m_path));
 }
 
 void TestCli::outputFile_data()

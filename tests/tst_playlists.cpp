@@ -1,6 +1,7 @@
 // The playlists of today's players (M3U, XSPF, JSON), and every writer read back by every reader.
 #include "TestSupport.h"
 
+#include "conversion/Detect.h"
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
 #include "formats/Address.h"
@@ -95,6 +96,8 @@ private slots:
     void xspfWriter();
 
     void jsonDirectoryDump();
+    void jsonWithAMark_data();
+    void jsonWithAMark();
     void jsonErrors_data();
     void jsonErrors();
     void jsonWriterMatchesQt_data();
@@ -347,6 +350,25 @@ void TestPlaylists::jsonDirectoryDump()
     QCOMPARE(report.notices().first().kind, Notice::Kind::SkippedElement);
     QCOMPARE(report.notices().first().count, 3);
     QCOMPARE(report.notices().first().firstNumber, 4);
+}
+
+void TestPlaylists::jsonWithAMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = u"[{\"title\":\"Ö1 😀\",\"url\":\"http://a\"}]"_s;
+    QTest::newRow("UTF-16LE, as PowerShell 5.1 writes it") << utf16le(text);
+    QTest::newRow("UTF-16BE") << utf16be(text);
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+void TestPlaylists::jsonWithAMark()
+{
+    QFETCH(QByteArray, bytes);
+    Report report;
+    const QStringList expected{u"Ö1 😀"_s, u"http://a"_s};
+    QCOMPARE(pairsOf(parseStationsJson(bytes, u"list.json"_s, report)), expected);
+    QCOMPARE(pairsOf(parseStationsJsonDocument(bytes, u"list.json"_s, report)), expected);
+    QCOMPARE(detectSourceFormat(bytes)->cliName, u"json"_s);
 }
 
 void TestPlaylists::jsonErrors_data()
