@@ -238,18 +238,24 @@ int fail(const QString& path, const QString& text)
     return 1;
 }
 
+void warn(const Report& report)
+{
+    for (const Notice& notice : report.notices())
+        err() << "tunerix: warning: " << describe(notice) << '\n';
+}
+
 int reportSuccess(const Conversion& conversion, const Options& options)
 {
-    for (const Notice& notice : conversion.report().notices())
-        err() << "tunerix: warning: " << describe(notice) << '\n';
+    warn(conversion.report());
     if (!options.toStandardOutput) {
         out() << conversion.writtenSummary() << " (read as " << options.source->cliName << ")\n";
         return 0;
     }
     QFile stdoutFile;
+    Report written;
     const bool ok =
         stdoutFile.open(stdout, QIODevice::WriteOnly) &&
-        writeStationsJson(conversion.stations(),
+        writeStationsJson(conversion.stations(), u"standard output"_s, written,
                           [&](QByteArrayView bytes) {
                               return stdoutFile.write(bytes.data(), bytes.size()) == bytes.size();
                           }) &&
@@ -258,8 +264,9 @@ int reportSuccess(const Conversion& conversion, const Options& options)
         err() << "tunerix: cannot write to standard output\n";
         return 1;
     }
+    warn(written);
     // Standard output holds the stations; the line that says so goes beside the warnings.
-    err() << "Wrote " << stationCount(conversion.stations().size())
+    err() << "Wrote " << stationCount(conversion.stations().size() - written.leftOut())
           << " to standard output (read as " << options.source->cliName << ")\n";
     return 0;
 }

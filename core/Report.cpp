@@ -18,6 +18,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::WrittenAsUtf16:
     case Notice::Kind::RelativeAddress:
     case Notice::Kind::CountCapped:
+    case Notice::Kind::EmptyFileEntry:
         return Effect::None;
     case Notice::Kind::LineBreaks:
     case Notice::Kind::Unencodable:
@@ -152,6 +153,10 @@ QString sentence(const Notice& n)
     case Notice::Kind::CommentAddress:
         return u"%1 whose address starts with \"#\", which M3U reads as a comment, left out of %2"_s
                    .arg(stationCount(n.count), n.file) +
+               first(n);
+    case Notice::Kind::EmptyFileEntry:
+        return u"%1 without an address written to %2 as an empty file entry, which keeps the "
+               u"numbering its readers count on"_s.arg(stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s

@@ -22,6 +22,7 @@ struct Notice {
         NotXml,          // characters that XML 1.0 cannot hold left out
         NotUtf8,         // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
         CommentAddress,  // an address starting with "#", which M3U reads as a comment, left out
+        EmptyFileEntry,  // a station without an address kept in PLS as an empty fileN entry
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

@@ -1,5 +1,15 @@
 #include "formats/Address.h"
 
+#include "platform/TextCodec.h"
+
+qsizetype addressStart(QByteArrayView address)
+{
+    qsizetype i = 0;
+    while (i < address.size() && (isBlank(address[i]) || address[i] == '\r' || address[i] == '\n'))
+        ++i;
+    return i;
+}
+
 bool isRelativeAddress(QByteArrayView address)
 {
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };

@@ -11,5 +11,15 @@
 // means something else beside another file.
 bool isRelativeAddress(QByteArrayView address);
 
+// Where an address (WTF-8 or Windows-1252) starts as a reader will see it: after blanks and line
+// breaks, which writers write as blanks; its size when it is all blank.
+qsizetype addressStart(QByteArrayView address);
+// A station without an address: nothing but blanks and line breaks. The playlist writers leave it
+// out (PLS keeps its numbered slot), and say so.
+inline bool hasNoAddress(QByteArrayView address)
+{
+    return addressStart(address) == address.size();
+}
+
 // Counts the station just appended when its address is relative.
 void noteRelativeAddress(const Stations& stations, const QString& fileName, Report& report);

@@ -142,16 +142,6 @@ void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool*
     }
 }
 
-// Where the address starts as the reader will see it: after blanks and line breaks (which are
-// written as blanks); the size when it is all blank.
-qsizetype firstVisible(QByteArrayView bytes)
-{
-    qsizetype i = 0;
-    while (i < bytes.size() && (isBlank(bytes[i]) || bytes[i] == '\r' || bytes[i] == '\n'))
-        ++i;
-    return i;
-}
-
 } // namespace
 
 bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
@@ -163,7 +153,7 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
         const QByteArrayView titel = stations.titelWtf8(i);
         // An address of blanks alone would read back as no line at all, and one that starts
         // with "#" as a comment.
-        const qsizetype first = firstVisible(url);
+        const qsizetype first = addressStart(url);
         if (first == url.size() || url[first] == '#') {
             report.count(first < url.size() ? Notice::Kind::CommentAddress
                                             : Notice::Kind::MissingAddress,

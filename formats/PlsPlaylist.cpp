@@ -1,6 +1,7 @@
 #include "formats/PlsPlaylist.h"
 
 #include "core/ConversionError.h"
+#include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProfileScan.h"
@@ -303,6 +304,8 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
     const bool direct = !general && ansiIsWindows1252();
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
+        if (hasNoAddress(url.bytes))
+            report.count(Notice::Kind::EmptyFileEntry, fileName, i + 1, stations.titel(i));
         if (!direct || hasLineBreak(url.bytes) || hasLineBreak(titel.bytes)) {
             if (!output.append(generalStation(stations, i, fileName, report)))
                 return false;

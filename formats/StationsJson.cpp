@@ -1,6 +1,7 @@
 #include "formats/StationsJson.h"
 
 #include "core/ConversionError.h"
+#include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 
@@ -260,11 +261,18 @@ void appendJsonString(QByteArray& out, QByteArrayView wtf8)
 
 } // namespace
 
-bool writeStationsJson(const Stations& stations, const std::function<bool(QByteArrayView)>& sink)
+bool writeStationsJson(const Stations& stations, const QString& fileName, Report& report,
+                       const std::function<bool(QByteArrayView)>& sink)
 {
     QByteArray chunk = "[";
+    bool first = true;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        chunk.append(i == 0 ? "\n{\"title\":" : ",\n{\"title\":");
+        if (hasNoAddress(stations.urlWtf8(i))) {
+            report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+            continue;
+        }
+        chunk.append(first ? "\n{\"title\":" : ",\n{\"title\":");
+        first = false;
         appendJsonString(chunk, stations.titelWtf8(i));
         chunk.append(",\"url\":");
         appendJsonString(chunk, stations.urlWtf8(i));
@@ -275,7 +283,7 @@ bool writeStationsJson(const Stations& stations, const std::function<bool(QByteA
             chunk.resize(0);
         }
     }
-    chunk.append(stations.isEmpty() ? "]\n" : "\n]\n");
+    chunk.append(first ? "]\n" : "\n]\n");
     return sink(chunk);
 }
 
@@ -284,8 +292,9 @@ Stations ReadStationsJson(const QString& path, Report& report)
     return parseStationsJson(readFile(path), path, report);
 }
 
-void WriteStationsJson(const Stations& stations, const QString& path, Report&)
+void WriteStationsJson(const Stations& stations, const QString& path, Report& report)
 {
-    writeFileAtomically(path,
-                        [&](const ByteSink& sink) { return writeStationsJson(stations, sink); });
+    writeFileAtomically(path, [&](const ByteSink& sink) {
+        return writeStationsJson(stations, QFileInfo(path).fileName(), report, sink);
+    });
 }

@@ -23,7 +23,9 @@ Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& re
 // The same through one document of the whole text: what parseStationsJson must give for every
 // input, which it does element by element where it can (without the document's memory).
 Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Report& report);
-bool writeStationsJson(const Stations& stations, const std::function<bool(QByteArrayView)>& sink);
+// A station without an address is left out and counted.
+bool writeStationsJson(const Stations& stations, const QString& fileName, Report& report,
+                       const std::function<bool(QByteArrayView)>& sink);
 
 Stations ReadStationsJson(const QString& path, Report& report);
 void WriteStationsJson(const Stations& stations, const QString& path, Report& report);

@@ -165,6 +165,11 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
     for (qsizetype i = 0; i < stations.size() && ok; ++i) {
         bool lineBreak = false, notXml = false;
         const QString titel = stations.titel(i);
+        // An empty location would point at the playlist itself.
+        if (hasNoAddress(stations.urlWtf8(i))) {
+            report.count(Notice::Kind::MissingAddress, fileName, i + 1, titel);
+            continue;
+        }
         const QString url = xmlText(stations.url(i), &lineBreak, &notXml);
         xml.writeStartElement(u"track"_s);
         xml.writeTextElement(u"location"_s, url);

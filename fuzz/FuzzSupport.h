@@ -4,6 +4,7 @@
 
 #include "core/ConversionError.h"
 #include "core/Stations.h"
+#include "formats/Address.h"
 #include "platform/TextCodec.h"
 
 #include <QByteArray>
@@ -53,6 +54,17 @@ inline QString asXspfReadsItBack(const QString& text)
 }
 
 // The input as UTF-16 code units, so a target reaches every character, surrogates included.
+// The stations a playlist writer keeps: those with an address.
+inline Stations withAddresses(const Stations& stations)
+{
+    Stations kept;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        if (!hasNoAddress(stations.urlWtf8(i)))
+            kept.append(stations.titel(i), stations.url(i));
+    }
+    return kept;
+}
+
 inline QString utf16Of(const uint8_t* data, size_t size)
 {
     QString text(qsizetype(size / 2), Qt::Uninitialized);

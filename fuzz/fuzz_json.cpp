@@ -39,12 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fast.error.isEmpty())
         return 0;
     QByteArray written;
-    writeStationsJson(fast.stations, [&](QByteArrayView b) {
+    Report writing;
+    writeStationsJson(fast.stations, QStringLiteral("out.json"), writing, [&](QByteArrayView b) {
         written.append(b);
         return true;
     });
     Report again;
-    FUZZ_CHECK(parseStationsJson(written, QStringLiteral("out.json"), again) == fast.stations);
+    FUZZ_CHECK(parseStationsJson(written, QStringLiteral("out.json"), again) ==
+               withAddresses(fast.stations));
     FUZZ_CHECK(again.isEmpty());
     return 0;
 }

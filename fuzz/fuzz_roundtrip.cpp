@@ -134,18 +134,22 @@ void checkXspf(const Stations& stations)
         return writeXspf(stations, QStringLiteral("radio.xspf"), report, sink);
     });
     Stations kept;
-    for (qsizetype i = 0; i < stations.size(); ++i)
-        kept.append(asXspfReadsItBack(stations.titel(i)), asXspfReadsItBack(stations.url(i)));
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        if (!hasNoAddress(stations.urlWtf8(i)))
+            kept.append(asXspfReadsItBack(stations.titel(i)), asXspfReadsItBack(stations.url(i)));
+    }
     FUZZ_CHECK(parseXspf(bytes, QStringLiteral("radio.xspf"), report) == kept);
 }
 
-// JSON keeps everything.
+// JSON keeps everything but stations without an address.
 void checkJson(const Stations& stations)
 {
     Report report;
-    const QByteArray bytes =
-        collect([&](const ByteSink& sink) { return writeStationsJson(stations, sink); });
-    FUZZ_CHECK(parseStationsJson(bytes, QStringLiteral("out.json"), report) == stations);
+    const QByteArray bytes = collect([&](const ByteSink& sink) {
+        return writeStationsJson(stations, QStringLiteral("out.json"), report, sink);
+    });
+    FUZZ_CHECK(parseStationsJson(bytes, QStringLiteral("out.json"), report) ==
+               withAddresses(stations));
 }
 
 } // namespace

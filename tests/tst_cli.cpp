@@ -102,9 +102,13 @@ void TestCli::json()
         tunerix({u"--from"_s, u"radio-txt"_s, u"--to"_s, u"json"_s, u"radio.txt"_s}, m_path);
     QCOMPARE(run.status, 0);
     const QJsonArray stations = QJsonDocument::fromJson(run.out.toUtf8()).array();
-    QCOMPARE(stations.size(), 4);
+    // The fourth station has no address: left out, and said, as every playlist writer does.
+    QCOMPARE(stations.size(), 3);
     QCOMPARE(stations[0].toObject().value(u"title"_s).toString(), u"Ö1 Klassik"_s);
-    QCOMPARE(stations[3].toObject().value(u"url"_s).toString(), QString());
+    QCOMPARE(run.err,
+             u"tunerix: warning: 1 station without an address left out of standard "
+             u"output (first: #4 \"Łódź FM\")\nWrote 3 stations to standard output (read as "
+             u"radio-txt)\n"_s);
     QCOMPARE(entries(m_path), QStringList{u"radio.txt"_s});
 
     // With --output-dir, its file there, as the window writes it.
@@ -113,7 +117,7 @@ void TestCli::json()
         tunerix({u"--to"_s, u"JSON"_s, u"--output-dir"_s, u"out"_s, u"radio.txt"_s}, m_path);
     QCOMPARE(written.status, 0);
     QCOMPARE(written.out,
-             u"Wrote 4 stations to %1/out/radio.json (read as radio-txt)\n"_s.arg(m_path));
+             u"Wrote 3 stations to %1/out/radio.json (read as radio-txt)\n"_s.arg(m_path));
     QCOMPARE(readBytes(m_dir->filePath(u"out/radio.json"_s)), run.out.toUtf8());
 }
 
@@ -458,13 +462,13 @@ void TestCli::outputFile_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("start");
-    QTest::addColumn<int>("stations"); // favourites and M3U leave out the one without an address
+    QTest::addColumn<int>("stations"); // all but PLS leave out the one without an address
     QTest::newRow(".pls") << QStringList() << u"out.pls"_s << QByteArray("[playlist]\r\n") << 4;
     QTest::newRow(".M3U, any letter case")
         << QStringList() << u"out.M3U"_s << QByteArray("#EXTM3U\n") << 3;
     QTest::newRow(".m3u8") << QStringList() << u"out.m3u8"_s << QByteArray("#EXTM3U\n") << 3;
-    QTest::newRow(".xspf") << QStringList() << u"out.xspf"_s << QByteArray("<?xml version=") << 4;
-    QTest::newRow(".json") << QStringList() << u"out.json"_s << QByteArray("[\n{\"title\":") << 4;
+    QTest::newRow(".xspf") << QStringList() << u"out.xspf"_s << QByteArray("<?xml version=") << 3;
+    QTest::newRow(".json") << QStringList() << u"out.json"_s << QByteArray("[\n{\"title\":") << 3;
     QTest::newRow(".cfg") << QStringList() << u"my.cfg"_s << QByteArray("[Comment]\r\n") << 3;
     QTest::newRow(".mpc_lst") << QStringList() << u"my.mpc_lst"_s << QByteArray("[Comment]\r\n")
                               << 3;

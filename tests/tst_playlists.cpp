@@ -33,10 +33,10 @@ QByteArray serialize(Serializer serializer, const Stations& stations, Report* re
     return serialized(serializer, stations, u"out.x"_s, report);
 }
 
-bool writeJson(const Stations& stations, const QString&, Report&,
+bool writeJson(const Stations& stations, const QString& fileName, Report& report,
                const std::function<bool(QByteArrayView)>& sink)
 {
-    return writeStationsJson(stations, sink);
+    return writeStationsJson(stations, fileName, report, sink);
 }
 
 QString errorOf(Parser parser, const QByteArray& bytes)
@@ -313,7 +313,8 @@ void TestPlaylists::xspfWriter()
 {
     const Stations stations =
         stationsOf({u"Rock & <Roll> \"1\""_s, u"http://a/?x=1&y=2"_s, u"Two\r\nlines"_s,
-                    u"http://b/"_s, u"Bell\u0007 and \uFFFE and "_s + kLoneSurrogate, QString()});
+                    u"http://b/"_s, u"Bell\u0007 and \uFFFE and "_s + kLoneSurrogate,
+                    u"http://c/"_s, u"No address"_s, u" \r\n"_s});
     Report report;
     QCOMPARE(serialize(writeXspf, stations, &report),
              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -328,14 +329,16 @@ void TestPlaylists::xspfWriter()
                         "      <title>Two lines</title>\n"
                         "    </track>\n"
                         "    <track>\n"
-                        "      <location></location>\n"
+                        "      <location>http://c/</location>\n"
                         "      <title>Bell and  and </title>\n"
                         "    </track>\n"
                         "  </trackList>\n"
                         "</playlist>\n"));
-    QCOMPARE(kindsOf(report),
-             (QList<Notice::Kind>{Notice::Kind::LineBreaks, Notice::Kind::NotXml}));
+    // An empty location would point at the playlist itself: left out, and said.
+    QCOMPARE(kindsOf(report), (QList<Notice::Kind>{Notice::Kind::LineBreaks, Notice::Kind::NotXml,
+                                                   Notice::Kind::MissingAddress}));
     QCOMPARE(report.notices()[1].firstNumber, 3);
+    QCOMPARE(report.notices()[2].firstNumber, 4);
 }
 
 void TestPlaylists::jsonDirectoryDump()
@@ -409,12 +412,13 @@ void TestPlaylists::jsonWriterMatchesQt_data()
 void TestPlaylists::jsonWriterMatchesQt()
 {
     QFETCH(QString, text);
-    const Stations stations = stationsOf({text, text});
-    const QJsonObject object{{u"title"_s, text}, {u"url"_s, text}};
+    const QString url = u"u"_s + text; // a station without an address would be left out
+    const Stations stations = stationsOf({text, url});
+    const QJsonObject object{{u"title"_s, text}, {u"url"_s, url}};
     QCOMPARE(serialize(writeJson, stations),
              "[\n" + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n]\n");
     QCOMPARE(pairsOf(parse(parseStationsJson, serialize(writeJson, stations))),
-             (QStringList{text, text}));
+             (QStringList{text, url}));
 }
 
 void TestPlaylists::jsonWriterKeepsWhatQtWouldLose()

@@ -345,6 +345,16 @@ void TestPls::writerTellsWhatItChanged()
     QCOMPARE(unencodable.firstTitle, u"Ж1"_s);
     QCOMPARE(report.notices()[1].kind, Notice::Kind::LineBreaks);
     QCOMPARE(report.notices()[1].firstNumber, 3);
+
+    // A station without an address keeps its numbered slot, which readers count, and is said.
+    Report empty;
+    QCOMPARE(written(Stations::fromLists({u"A"_s, u"B"_s}, {u" "_s, u"u"_s}), &empty),
+             QByteArray("[playlist]\r\nnumberofentries=2\r\nfile1= \r\ntitle1=A\r\nfile2=u\r\n"
+                        "title2=B\r\n"));
+    QCOMPARE(empty.notices().size(), 1);
+    QCOMPARE(describe(empty.notices()[0]),
+             u"1 station without an address written to radio.pls as an empty file entry, which "
+             u"keeps the numbering its readers count on (first: #1 \"A\")"_s);
 }
 
 void TestPls::roundTrip()
