@@ -18,7 +18,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <optional>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -127,7 +126,8 @@ QString helpText()
            u"\n\nConverts the internet radio stations of FILE from one player's format into "
            "another's.\n\n"
            "Options:\n"
-           "  --from KIND        the kind of FILE (told from its content when left out)\n"
+           "  --from KIND        the kind of FILE (told from its content, else its extension,\n"
+           "                     when left out)\n"
            "  --to KIND          the kind to write (told from the extension of --output FILE\n"
            "                     when left out)\n"
            "  --output-dir DIR   where the target is written under its own name (default: the\n"
