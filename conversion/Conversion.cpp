@@ -88,8 +88,12 @@ Conversion::Outcome Conversion::convert(const SourceFormat* source, const Target
 
 QString Conversion::writtenSummary() const
 {
-    return u"Wrote %1 to %2"_s.arg(stationCount(writtenStations()),
-                                   withVisibleControls(QDir::toNativeSeparators(m_writtenPath)));
+    return wroteTo(writtenStations(), withVisibleControls(QDir::toNativeSeparators(m_writtenPath)));
+}
+
+QString Conversion::wroteTo(qsizetype stations, const QString& where)
+{
+    return u"Wrote %1 to %2"_s.arg(stationCount(stations), where);
 }
 
 // A source read as the wrong kind yields nothing; the file's content may tell the right one.

@@ -68,6 +68,8 @@ public:
     qsizetype writtenStations() const { return m_stations.size() - m_report.leftOut(); }
     // "Wrote 3 stations to PATH", the path as the system writes it.
     QString writtenSummary() const;
+    // The same sentence for any place the stations went ("standard output").
+    static QString wroteTo(qsizetype stations, const QString& where);
 
 private:
     QString noStationMessage(const SourceFormat& source) const;
