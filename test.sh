@@ -2,7 +2,7 @@
 # Installs what is missing, builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer,
 # the Debian package from a Release build and the Windows programs, runs the whole suite with ctest
 # (the package test and the Windows programs under Wine among them), then every fuzz target for 10
-# seconds on its corpus.
+# seconds on its corpus, from a fixed seed.
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=scripts/setup.sh
@@ -19,4 +19,4 @@ tunerix_build "$TUNERIX_ROOT/build-test" -DCMAKE_BUILD_TYPE=Debug -DTUNERIX_SANI
     -DTUNERIX_PACKAGE_BUILD_DIR="$TUNERIX_ROOT/build-package" \
     -DTUNERIX_WINDOWS_BUILD_DIR="$TUNERIX_ROOT/build-windows"
 ctest --test-dir "$TUNERIX_ROOT/build-test" --output-on-failure -j"$(nproc)"
-"$TUNERIX_ROOT/fuzz.sh" 10
+TUNERIX_FUZZ_SEED=${TUNERIX_FUZZ_SEED:-1} "$TUNERIX_ROOT/fuzz.sh" 10

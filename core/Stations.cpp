@@ -1,10 +1,7 @@
 #include "core/Stations.h"
 
+#include "core/LargePages.h"
 #include "core/Wtf8.h"
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 #include <cstring>
 #include <functional>
@@ -141,29 +138,6 @@ void Stations::appendWtf8(QByteArrayView titel, QByteArrayView url)
     const quint64 t = place(titel);
     m_entries.append({t, place(url)});
 }
-
-namespace {
-
-// Fresh memory costs a page fault per 4 KiB page as it is first touched, a large share of reading
-// a big list; large pages cost one fault per 2 MiB. The kernel keeps the advice when the buffer
-// grows in place or moves.
-void adviseLargePages(const void* data, qsizetype size)
-{
-#ifdef Q_OS_LINUX
-    constexpr quintptr kPage = 4096;
-    if (size < (qsizetype(4) << 20))
-        return;
-    const quintptr begin = (quintptr(data) + kPage - 1) & ~(kPage - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kPage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
-}
-
-} // namespace
 
 void Stations::reserve(qsizetype stations, qsizetype textBytes)
 {

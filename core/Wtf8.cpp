@@ -34,6 +34,8 @@ bool isValidUtf8(QByteArrayView bytes)
                 break;
             p += 32;
         }
+        if (p == end)
+            break;
         if (end - p >= 8) {
             quint64 word;
             std::memcpy(&word, p, 8);
@@ -192,4 +194,35 @@ QString fromUtf8KeepingMark(QByteArrayView bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
+}
+
+bool hasUnpairedSurrogate(QByteArrayView wtf8)
+{
+    // ED A0 to ED BF: U+D800 to U+DFFF, which valid UTF-8 never holds.
+    for (qsizetype i = wtf8.indexOf('\xED'); i >= 0 && i + 1 < wtf8.size();
+         i = wtf8.indexOf('\xED', i + 1)) {
+        if (static_cast<unsigned char>(wtf8[i + 1]) >= 0xA0)
+            return true;
+    }
+    return false;
+}
+
+qsizetype replaceUnpairedSurrogates(char* wtf8, qsizetype size)
+{
+    qsizetype replaced = 0;
+    for (char* p = wtf8; size - (p - wtf8) >= 3;) {
+        p = static_cast<char*>(std::memchr(p, 0xED, size_t(size - (p - wtf8) - 2)));
+        if (!p)
+            break;
+        if (static_cast<unsigned char>(p[1]) >= 0xA0) {
+            p[0] = char(0xEF);
+            p[1] = char(0xBF);
+            p[2] = char(0xBD);
+            ++replaced;
+            p += 3;
+        } else {
+            ++p;
+        }
+    }
+    return replaced;
 }

@@ -25,6 +25,11 @@ char16_t windows1252Char(unsigned char byte);
 void appendWindows1252AsWtf8(QByteArray& out, QByteArrayView bytes);
 QString fromWtf8(QByteArrayView bytes);
 
+// Unpaired surrogates, the one thing WTF-8 holds that UTF-8 cannot: whether a text has any, and
+// each replaced by U+FFFD in place (the same three bytes long); returns how many were.
+bool hasUnpairedSurrogate(QByteArrayView wtf8);
+qsizetype replaceUnpairedSurrogates(char* wtf8, qsizetype size);
+
 // The code point of the non-ASCII sequence at p in WTF-8 the list or the profile layer made (so
 // well formed: the lead byte tells the length), moving p past it.
 inline char32_t takeWtf8(const unsigned char*& p)

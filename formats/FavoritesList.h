@@ -11,36 +11,21 @@
 #include "core/Report.h"
 #include "core/Stations.h"
 
-#include <QByteArrayView>
-
-#include <functional>
-#include <memory>
-#include <optional>
+#include <QStringList>
 
 class ProfileFile;
 
 extern const QString kFavoritesCommentSection;
-extern const QString kFavoritesCommentKey;
+// The comment block, its last line with "=" after it.
+extern const QStringList kFavoritesComment;
 constexpr int kFavoritesReaderLimit = 999;
 
 // "%.3d": at least three digits, zero-padded, never cut.
 QString favoritesSectionName(qsizetype number);
 
 Stations readFavorites(const ProfileFile& file, const QString& fileName, Report& report);
-// readFavorites from one scan of the file's bytes, without the profile layer, for a file of the
-// plain shape writers give it; nothing for any other file, which readFavorites then reads. With
-// owner, the list refers to the bytes.
-std::optional<Stations> scanFavorites(QByteArrayView bytes, std::shared_ptr<const void> owner,
-                                      const QString& fileName, Report& report);
 void writeFavorites(ProfileFile& file, const Stations& stations, const QString& fileName,
                     Report& report);
-
-// What writeFavorites gives a file that does not exist yet, written straight from the list
-// without the profile model, for a list the profile layer would write as Windows-1252 and
-// unchanged (freshFavoritesStream tells); anything else takes writeFavorites.
-bool freshFavoritesStream(const Stations& stations);
-bool streamFreshFavorites(const Stations& stations, const QString& fileName, Report& report,
-                          const std::function<bool(QByteArrayView)>& sink);
 
 Stations ReadFavoritesList(const QString& path, Report& report);
 // Throws ConversionError("In <path> kann nicht geschrieben werden"); the file then stays as it was.

@@ -20,8 +20,6 @@
 #include <QByteArrayView>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 class ProfileFile;
 
@@ -32,12 +30,6 @@ constexpr qsizetype kPlsMaxPathLength = 259;
 // countLimit: kPlsCountLimit; a fuzz target takes a smaller one to reach both sides of it cheaply.
 Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
                  int countLimit = kPlsCountLimit);
-// readPls from one scan of the file's bytes, without the profile layer, for a file of the plain
-// shape writers give a playlist; nothing for any other file, which readPls then reads. With owner,
-// the list refers to the bytes.
-std::optional<Stations> scanPls(QByteArrayView bytes, std::shared_ptr<const void> owner,
-                                const QString& fileName, Report& report,
-                                int countLimit = kPlsCountLimit);
 // Hands the file's bytes to sink in pieces; stops when sink returns false. Stations are encoded
 // straight from the list where Windows-1252 allows.
 bool writePls(const Stations& stations, const QString& fileName, Report& report,

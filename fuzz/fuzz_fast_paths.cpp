@@ -1,12 +1,11 @@
-// Every fast path against the general path it stands in for, on the same input: the semicolon
-// list cut from its bytes (and referring to them) against the decoded lines; the PLS reader's one
-// scan against the profile layer, and the favourites reader's; the PLS writer encoding straight
-// from the list against the one that encodes each station's decoded text; a new favourites file
-// written straight from the list against the profile model. Same stations, same bytes, same report,
-// same errors.
+// The readers and writers against the plainer code they must agree with, on the same input: the
+// semicolon list cut from its bytes (and referring to them) against the decoded lines; the profile
+// model (which the PLS and favourites readers go through) against a small reference reader, before
+// and after writes; the PLS writer encoding straight from the list against the one that encodes
+// each station's decoded text; M3U referring to its bytes against holding copies.
 #include "FuzzSupport.h"
+#include "ProfileReference.h"
 
-#include "formats/FavoritesList.h"
 #include "formats/M3uPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
@@ -50,28 +49,86 @@ template <typename Write> Written written(Write write, const Stations& stations)
     return result;
 }
 
-void checkWriters(const Stations& stations)
+void checkPlsWriters(const Stations& stations)
 {
     const Written fast = written(writePls, stations);
     const Written general = written(writePlsGeneral, stations);
     FUZZ_CHECK(fast.bytes == general.bytes);
     FUZZ_CHECK(fast.report == general.report);
+}
 
-    // A favourites file that does not exist yet, straight from the list and through the model.
-    if (!freshFavoritesStream(stations))
-        return;
-    const QString name = QStringLiteral("favorites.cfg");
-    Written streamed;
-    Report streamReport;
-    streamFreshFavorites(stations, name, streamReport, [&](QByteArrayView b) {
-        streamed.bytes.append(b);
-        return true;
-    });
-    Report modelReport;
-    ProfileFile file = ProfileFile::fromBytes({});
-    writeFavorites(file, stations, name, modelReport);
-    FUZZ_CHECK(streamed.bytes == file.toBytes());
-    FUZZ_CHECK(describe(streamReport) == describe(modelReport));
+// Every name of the file asked as section and as key, against the reference.
+void checkReads(const ProfileFile& file, const ProfileReference& reference)
+{
+    const QStringList names = reference.names();
+    for (qsizetype s = 0; s < names.size() && s < 24; ++s) {
+        for (qsizetype k = 0; k < names.size() && k < 24; ++k) {
+            const std::optional<QString> expected = reference.read(names[s], names[k]);
+            FUZZ_CHECK(file.read(names[s], names[k], u"\u0000default"_qs) ==
+                       expected.value_or(u"\u0000default"_qs));
+        }
+    }
+}
+
+// Names the profile functions hold as they are given: no line break, NUL or "=", no key that
+// begins with ";" or "[" and no section with "]".
+bool plainName(const QString& name, bool isKey)
+{
+    const QString t = trimmedBlanks(QStringView(name)).toString();
+    return !name.contains(u'\r') && !name.contains(u'\n') && !name.contains(QChar(0)) &&
+           (!isKey ||
+            (!t.isEmpty() && !name.contains(u'=') && !t.startsWith(u';') && !t.startsWith(u'['))) &&
+           (isKey || !name.contains(u']'));
+}
+
+void checkModel(const QByteArray& bytes, const QStringList& words)
+{
+    ProfileFile file = ProfileFile::fromBytes(bytes);
+    const ProfileReference before(bytes);
+    checkReads(file, before);
+
+    // Writes from the words, in threes: what was written reads back, everything else as before.
+    QList<std::pair<QString, QString>> writtenNames;
+    const QStringList names = before.names();
+    for (qsizetype i = 0; i + 2 < words.size() && i < 12; i += 3) {
+        if (!plainName(words[i], false) || !plainName(words[i + 1], true))
+            continue;
+        file.write(words[i], words[i + 1], words[i + 2]);
+        writtenNames.append({words[i], words[i + 1]});
+    }
+    const QByteArray out = file.toBytes();
+    const ProfileReference after(out);
+    checkReads(file, after);
+    for (qsizetype i = 0; i + 2 < words.size() && i < 12; i += 3) {
+        if (!plainName(words[i], false) || !plainName(words[i + 1], true))
+            continue;
+        // The last write of a name counts.
+        bool later = false;
+        for (qsizetype j = i + 3; j + 2 < words.size() && j < 12; j += 3) {
+            later = later ||
+                    (ProfileReference::same(trimmedBlanks(QStringView(words[j])).toString(),
+                                            trimmedBlanks(QStringView(words[i])).toString()) &&
+                     ProfileReference::same(trimmedBlanks(QStringView(words[j + 1])).toString(),
+                                            trimmedBlanks(QStringView(words[i + 1])).toString()));
+        }
+        if (!later)
+            FUZZ_CHECK(after.read(words[i], words[i + 1]) ==
+                       ProfileFile::storedValue(words[i + 2]));
+    }
+    for (qsizetype s = 0; s < names.size() && s < 24; ++s) {
+        for (qsizetype k = 0; k < names.size() && k < 24; ++k) {
+            bool touched = false;
+            for (const auto& [section, key] : writtenNames) {
+                touched =
+                    touched ||
+                    (ProfileReference::same(trimmedBlanks(QStringView(section)).toString(),
+                                            names[s]) &&
+                     ProfileReference::same(trimmedBlanks(QStringView(key)).toString(), names[k]));
+            }
+            if (!touched)
+                FUZZ_CHECK(after.read(names[s], names[k]) == before.read(names[s], names[k]));
+        }
+    }
 }
 
 } // namespace
@@ -90,17 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(*p->stations == *general.stations);
     }
     if (referring.stations)
-        checkWriters(*referring.stations);
+        checkPlsWriters(*referring.stations);
 
-    // A small count limit reaches both sides of it cheaply; the reader's own is tested.
-    Report scanReport, profileReport;
-    const QString name = QStringLiteral("radio.pls");
-    if (const std::optional<Stations> scanned = scanPls(*owner, owner, name, scanReport, 64)) {
-        const Stations read = readPls(ProfileFile::fromBytes(*owner), name, profileReport, 64);
-        FUZZ_CHECK(*scanned == read);
-        FUZZ_CHECK(describe(scanReport) == describe(profileReport));
-        checkWriters(*scanned);
-    }
+    // The first bytes (up to a NUL) give names and values to write, as UTF-16; the rest is the
+    // file.
+    const qsizetype split = owner->indexOf('\0');
+    const QByteArray file = split >= 0 ? owner->sliced(split + 1) : *owner;
+    const QStringList words = split >= 0 ? utf16Of(data, size_t(split)).split(u'|') : QStringList();
+    checkModel(file, words);
 
     // M3U referring to the bytes, against the same read holding its own copies.
     {
@@ -116,22 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    Report favoritesScanReport, favoritesReport;
-    const QString favorites = QStringLiteral("favorites.cfg");
-    if (const std::optional<Stations> scanned =
-            scanFavorites(*owner, owner, favorites, favoritesScanReport)) {
-        const Stations read =
-            readFavorites(ProfileFile::fromBytes(*owner), favorites, favoritesReport);
-        FUZZ_CHECK(*scanned == read);
-        FUZZ_CHECK(describe(favoritesScanReport) == describe(favoritesReport));
-    }
-
     // Any texts at all, lone surrogates and line breaks included: pairs of lines of the input
     // read as UTF-16.
     const QStringList lines = utf16Of(data, size).split(u'\n');
     Stations stations;
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
         stations.append(lines[i], lines[i + 1]);
-    checkWriters(stations);
+    checkPlsWriters(stations);
     return 0;
 }

@@ -94,7 +94,7 @@ void writeFileAtomically(const QString& path, const std::function<bool(const Byt
         throw ConversionError::fromSystem(ioFailureMessage(file.error()), file.error());
 }
 
-ChunkedOutput::ChunkedOutput(const ByteSink& sink) : m_sink(sink)
+ChunkedOutput::ChunkedOutput(ByteSink sink) : m_sink(std::move(sink))
 {
     m_buffer.resize(kSlack);
     m_out = m_buffer.data();

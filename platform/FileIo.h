@@ -104,7 +104,7 @@ using ByteSink = std::function<bool(QByteArrayView)>;
 // file never takes the whole MiB.
 class ChunkedOutput {
 public:
-    explicit ChunkedOutput(const ByteSink& sink);
+    explicit ChunkedOutput(ByteSink sink);
     // Room for size more bytes at position(); false when the sink failed.
     bool reserve(qsizetype size);
     char*& position() { return m_out; }
@@ -118,7 +118,7 @@ private:
     static constexpr qsizetype kSlack = 4096;
     qsizetype used() const { return m_out - m_buffer.constData(); }
     void grow(qsizetype size);
-    const ByteSink& m_sink;
+    ByteSink m_sink;
     QByteArray m_buffer;
     char* m_out = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/TextCodec.h"
 
 #include "core/ConversionError.h"
+#include "platform/TextLines.h"
 
 #include <cstring>
 
@@ -259,26 +260,29 @@ char* writeDecimal(char* out, qint64 n)
     return out;
 }
 
-bool hasLineBreak(QByteArrayView bytes)
+bool mayPassForUtf8(QByteArrayView ansi)
 {
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    // Words without a byte below 0x0E hold neither.
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (!((word - 0x0E0E0E0E0E0E0E0EULL) & ~word & 0x8080808080808080ULL))
-            continue;
-        for (int i = 0; i < 8; ++i) {
-            if (p[i] == '\r' || p[i] == '\n')
-                return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(ansi.data());
+    const auto* end = p + ansi.size();
+    while (end - p >= 2) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (!(word & 0x8080808080808080ULL)) {
+                p += 8;
+                continue;
+            }
         }
-    }
-    for (; p < end; ++p) {
-        if (*p == '\r' || *p == '\n')
+        if (p[0] >= 0xC2 && p[0] <= 0xF4 && p[1] >= 0x80 && p[1] <= 0xBF)
             return true;
+        ++p;
     }
     return false;
+}
+
+bool hasLineBreak(QByteArrayView bytes)
+{
+    return findLineEnd(bytes.data(), bytes.data() + bytes.size()) != bytes.data() + bytes.size();
 }
 
 bool startsWithAsciiCi(QStringView text, QStringView lower)

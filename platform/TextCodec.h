@@ -58,6 +58,10 @@ int windows1252Byte(char32_t c);
 // Writes n (not negative) in decimal digits at out; returns the position after them.
 char* writeDecimal(char* out, qint64 n);
 
+// Whether ANSI bytes could pass for UTF-8: a lead byte (C2 to F4) before a continuation byte (80
+// to BF). Only such text can make a file without a mark read back as UTF-8 by mistake.
+bool mayPassForUtf8(QByteArrayView ansi);
+
 // Whether the bytes hold a CR or an LF.
 bool hasLineBreak(QByteArrayView bytes);
 

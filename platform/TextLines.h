@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <cstring>
+
 // A line-based file's text, decoded no further than needed: a UTF-16 file whole, every other file
 // left as its bytes after the mark (CR and LF are single bytes in UTF-8 and the ANSI code pages,
 // and no longer sequence holds them, so lines cut from the bytes are the lines of the text).
@@ -22,15 +24,34 @@ struct LineSource {
 // Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8.
 LineSource lineSource(QByteArrayView bytes);
 
+// The first CR or LF from p on, or end: bytes a word at a time (no byte of a word below 0x0E is
+// neither), any other character type one by one.
+template <typename Char> const Char* findLineEnd(const Char* p, const Char* end)
+{
+    if constexpr (sizeof(Char) == 1) {
+        for (; end - p >= 8; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (!((word - 0x0E0E0E0E0E0E0E0EULL) & ~word & 0x8080808080808080ULL))
+                continue;
+            for (int i = 0; i < 8; ++i) {
+                if (p[i] == '\n' || p[i] == '\r')
+                    return p + i;
+            }
+        }
+    }
+    while (p < end && *p != Char('\n') && *p != Char('\r'))
+        ++p;
+    return p;
+}
+
 // Calls take(begin, end) for every line, cut at CR LF, a lone CR or LF; a line end at the very
 // end starts no further line.
 template <typename Char, typename Take> void forEachLine(const Char* p, qsizetype n, Take&& take)
 {
     qsizetype pos = 0;
     while (pos < n) {
-        qsizetype end = pos;
-        while (end < n && p[end] != Char('\n') && p[end] != Char('\r'))
-            ++end;
+        const qsizetype end = findLineEnd(p + pos, p + n) - p;
         take(pos, end);
         pos = end;
         if (pos < n && p[pos] == Char('\r'))

@@ -34,8 +34,8 @@ private slots:
     void reading_data();
     void reading();
     void readerLimit();
-    void scanAnswersAsTheProfileLayer_data();
-    void scanAnswersAsTheProfileLayer();
+    void readsByTheProfileRules_data();
+    void readsByTheProfileRules();
     void newFile();
     void updateKeepsOtherContent();
     void stationsWithoutAddressAreLeftOut();
@@ -132,45 +132,58 @@ void TestFavorites::readerLimit()
     QVERIFY(none.isEmpty());
 }
 
-void TestFavorites::scanAnswersAsTheProfileLayer_data()
+void TestFavorites::readsByTheProfileRules_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("scanned");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("urls");
     QByteArray many = "[Comment]\r\n;a comment=\r\n";
-    for (int n = 1; n <= 1003; ++n)
+    QStringList manyTitles, manyUrls;
+    for (int n = 1; n <= 1003; ++n) {
         many += "[" + favoritesSectionName(n).toLatin1() + "]\r\nPath=http://" +
                 QByteArray::number(n) + "\r\nTitle=Caf\xE9 " + QByteArray::number(n) +
                 "\r\nAudioNum=1\r\n";
-    QTest::newRow("as written, past the reader's sections") << many << true;
+        if (n <= kFavoritesReaderLimit) {
+            manyTitles.append(u"Caf\u00e9 %1"_s.arg(n));
+            manyUrls.append(u"http://%1"_s.arg(n));
+        }
+    }
+    QTest::newRow("as written, past the reader's sections") << many << manyTitles << manyUrls;
     QTest::newRow("first section and first entry of a name, empty ones too")
         << QByteArray("[001]\r\nPath=a\r\nTitle=\r\nTITLE=x\r\nPATH=b\r\n[002]\r\npath=c\r\n"
                       "[001]\r\nPath=z\r\n[0003]\r\nPath=q\r\n[003]junk\r\nPath=d\r\n\r\n")
-        << true;
-    QTest::newRow("utf-8 with its mark")
-        << QByteArray("\xEF\xBB\xBF[001]\nPath=\xC3\xA9\n") << true;
+        << QStringList{u""_s, u""_s, u""_s} << QStringList{u"a"_s, u"c"_s, u"d"_s};
+    QTest::newRow("utf-8 with its mark") << QByteArray("\xEF\xBB\xBF[001]\nPath=\xC3\xA9\n")
+                                         << QStringList{u""_s} << QStringList{u"\u00e9"_s};
     QTest::newRow("an empty path ends the list")
-        << QByteArray("[001]\r\nPath=\r\n[002]\r\nPath=b\r\n") << true;
-    QTest::newRow("line without =") << QByteArray("[001]\r\nPath\r\nPath=x\r\n") << false;
-    QTest::newRow("blank in brackets") << QByteArray("[ 001]\r\nPath=x\r\n") << false;
-    QTest::newRow("quoted value") << QByteArray("[001]\r\nPath='x'\r\n") << false;
-    QTest::newRow("indented comment") << QByteArray(" ;x\r\n[001]\r\nPath=x\r\n") << false;
-    QTest::newRow("utf-16") << utf16le(u"[001]\r\nPath=x\r\n"_s) << false;
+        << QByteArray("[001]\r\nPath=\r\n[002]\r\nPath=b\r\n") << QStringList{} << QStringList{};
+    QTest::newRow("line without = hides the path")
+        << QByteArray("[001]\r\nPath\r\nPath=x\r\n") << QStringList{} << QStringList{};
+    QTest::newRow("blank in brackets")
+        << QByteArray("[ 001]\r\nPath=x\r\n") << QStringList{u""_s} << QStringList{u"x"_s};
+    QTest::newRow("quoted value") << QByteArray("[001]\r\nPath='x'\r\nTitle=\" t \"\r\n")
+                                  << QStringList{u" t "_s} << QStringList{u"x"_s};
+    QTest::newRow("indented comment") << QByteArray(" ;x\r\n[001]\r\n ;Path=y\r\nPath=x\r\n")
+                                      << QStringList{u""_s} << QStringList{u"x"_s};
+    QTest::newRow("utf-16") << utf16le(u"[001]\r\nPath=x\r\nTitle=\u0416\r\n"_s)
+                            << QStringList{u"\u0416"_s} << QStringList{u"x"_s};
 }
 
-void TestFavorites::scanAnswersAsTheProfileLayer()
+// From a file on disk, where the list refers to the file's bytes, and from bytes in memory.
+void TestFavorites::readsByTheProfileRules()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, scanned);
-    Report scanReport, profileReport;
-    const auto owner = std::make_shared<const QByteArray>(bytes);
-    const std::optional<Stations> scan = scanFavorites(*owner, owner, u"f.cfg"_s, scanReport);
-    QCOMPARE(scan.has_value(), scanned);
-    if (!scan)
-        return;
-    const Stations read = readFavorites(ProfileFile::fromBytes(bytes), u"f.cfg"_s, profileReport);
-    QCOMPARE(scan->titelList(), read.titelList());
-    QCOMPARE(scan->urlList(), read.urlList());
-    QCOMPARE(describe(scanReport), describe(profileReport));
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, urls);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.cfg"_s);
+    writeBytes(path, bytes);
+    Report fromDisk, fromMemory;
+    const Stations read = ReadFavoritesList(path, fromDisk);
+    QCOMPARE(read.titelList(), titles);
+    QCOMPARE(read.urlList(), urls);
+    QVERIFY(readFavorites(ProfileFile::fromBytes(bytes), u"f.cfg"_s, fromMemory) == read);
+    QCOMPARE(describe(fromMemory), describe(fromDisk));
 }
 
 void TestFavorites::newFile()

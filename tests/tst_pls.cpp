@@ -48,8 +48,8 @@ private slots:
     void countIsBounded();
     void entriesAboveTheCountAreReported_data();
     void entriesAboveTheCountAreReported();
-    void scanAnswersAsTheProfileLayer_data();
-    void scanAnswersAsTheProfileLayer();
+    void readsByTheProfileRules_data();
+    void readsByTheProfileRules();
     void writesExactLines_data();
     void writesExactLines();
     void writerTellsWhatItChanged();
@@ -61,50 +61,68 @@ private slots:
     void failedWriteKeepsPreviousFile();
 };
 
-void TestPls::scanAnswersAsTheProfileLayer_data()
+void TestPls::readsByTheProfileRules_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("scanned");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QStringList>("notices");
     Report ignored;
     const QByteArray written = serialized(
         writePls, Stations::fromLists({u"Caf\u00e9"_s, u""_s}, {u"http://a"_s, u"http://b"_s}),
         u"radio.pls"_s, &ignored);
-    QTest::newRow("as written") << written << true;
+    QTest::newRow("as written") << written << QStringList{u"Caf\u00e9"_s, u""_s}
+                                << QStringList{u"http://a"_s, u"http://b"_s} << QStringList{};
     QTest::newRow("utf-8, count last, other keys")
         << QByteArray("\xEF\xBB\xBF[Playlist]\nFile1=http://\xC3\xA9\nLength1=-1\nTITLE1=T\n"
                       "Version=2\nNumberOfEntries=1\n")
-        << true;
+        << QStringList{u"T"_s} << QStringList{u"http://\u00e9"_s} << QStringList{};
     QTest::newRow("first entry of a name, empty ones too")
         << QByteArray("[playlist]\r\nnumberofentries=2\r\ntitle1=\r\nTitle1=x\r\nfile1=a\r\n"
                       "FILE1=b\r\nfile2=c\r\nnumberofentries=1\r\n")
-        << true;
+        << QStringList{u""_s, u""_s} << QStringList{u"a"_s, u"c"_s} << QStringList{};
     QTest::newRow("without a count, beyond it, leading zeros")
-        << QByteArray("[playlist]\r\nfile3=c\r\nfile1=a\r\nfile01=z\r\ntitle0=y\r\n") << true;
+        << QByteArray("[playlist]\r\nfile3=c\r\nfile1=a\r\nfile01=z\r\ntitle0=y\r\n")
+        << QStringList{u""_s, u""_s} << QStringList{u"a"_s, u"c"_s} << QStringList{};
     QTest::newRow("entries above the count")
         << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=a\r\nfile2=b\r\ntitle2=B\r\n")
-        << true;
-    QTest::newRow("blank before =") << QByteArray("[playlist]\r\nfile1 =a\r\n") << false;
-    QTest::newRow("quoted value") << QByteArray("[playlist]\r\nfile1=\"a\"\r\n") << false;
-    QTest::newRow("trailing blank") << QByteArray("[playlist]\r\nfile1=a \r\n") << false;
-    QTest::newRow("comment") << QByteArray("[playlist]\r\n;x\r\nfile1=a\r\n") << false;
-    QTest::newRow("another section") << QByteArray("[playlist]\r\n[x]\r\nfile1=a\r\n") << false;
-    QTest::newRow("utf-16") << utf16le(u"[playlist]\r\nfile1=a\r\n"_s) << false;
+        << QStringList{u""_s} << QStringList{u"a"_s}
+        << QStringList{
+               u"1 station numbered above the count of 1 in radio.pls left unread (first: #2 \"B\")"_s};
+    QTest::newRow("blank before =") << QByteArray("[playlist]\r\nfile1 =a\r\n")
+                                    << QStringList{u""_s} << QStringList{u"a"_s} << QStringList{};
+    QTest::newRow("quoted value") << QByteArray("[playlist]\r\nfile1=\"a\"\r\ntitle1='t'\r\n")
+                                  << QStringList{u"t"_s} << QStringList{u"a"_s} << QStringList{};
+    QTest::newRow("trailing blank") << QByteArray("[playlist]\r\nfile1=a \r\n")
+                                    << QStringList{u""_s} << QStringList{u"a"_s} << QStringList{};
+    QTest::newRow("comment") << QByteArray("[playlist]\r\n;file2=x\r\nfile1=a\r\n")
+                             << QStringList{u""_s} << QStringList{u"a"_s} << QStringList{};
+    QTest::newRow("another section") << QByteArray("[playlist]\r\n[x]\r\nfile1=a\r\n")
+                                     << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("utf-16") << utf16le(u"[playlist]\r\nfile1=\u0416\r\n"_s) << QStringList{u""_s}
+                            << QStringList{u"\u0416"_s} << QStringList{};
+    QTest::newRow("windows-1252") << QByteArray("[playlist]\r\nfile1=a\r\ntitle1=Caf\xE9\r\n")
+                                  << QStringList{u"Caf\u00e9"_s} << QStringList{u"a"_s}
+                                  << QStringList{};
 }
 
-void TestPls::scanAnswersAsTheProfileLayer()
+// From a file on disk, where the list refers to the file's bytes, and from bytes in memory.
+void TestPls::readsByTheProfileRules()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, scanned);
-    Report scanReport, profileReport;
-    const auto owner = std::make_shared<const QByteArray>(bytes);
-    const std::optional<Stations> scan = scanPls(*owner, owner, u"radio.pls"_s, scanReport);
-    QCOMPARE(scan.has_value(), scanned);
-    if (!scan)
-        return;
-    const Stations read = readPls(ProfileFile::fromBytes(bytes), u"radio.pls"_s, profileReport);
-    QCOMPARE(scan->titelList(), read.titelList());
-    QCOMPARE(scan->urlList(), read.urlList());
-    QCOMPARE(describe(scanReport), describe(profileReport));
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, urls);
+    QFETCH(QStringList, notices);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"radio.pls"_s);
+    writeBytes(path, bytes);
+    Report fromDisk, fromMemory;
+    const Stations read = ReadPlsPlaylist(path, fromDisk);
+    QCOMPARE(read.titelList(), titles);
+    QCOMPARE(read.urlList(), urls);
+    QCOMPARE(describe(fromDisk), notices);
+    QVERIFY(readPls(ProfileFile::fromBytes(bytes), u"radio.pls"_s, fromMemory) == read);
+    QCOMPARE(describe(fromMemory), notices);
 }
 
 void TestPls::countForms_data()

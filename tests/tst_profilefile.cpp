@@ -223,7 +223,7 @@ void TestProfileFile::newFileLayout()
     file.write(u"001", u"Path", u"http://one.example/stream");
     file.write(u"001", u"Title", u"Station One");
     file.write(u"001", u"AudioNum", u"1");
-    file.release();
+    file.commit();
     QCOMPARE(
         readBytes(path),
         QByteArray("[Comment]\r\n;Quorvel Kavelo Favorites File 0.1\r\n;converted with Tunerix "
@@ -261,7 +261,7 @@ void TestProfileFile::unchangedFileIsNotRewritten()
     file.write(u"s", u"k", u"v");
     file.write(u"s", u"k", u" v ");
     QVERIFY(!file.changed());
-    file.release();
+    file.commit();
     QCOMPARE(readBytes(path), original);
 }
 
@@ -380,7 +380,7 @@ void TestProfileFile::writeFailureLeavesFileAsItWas()
     try {
         ProfileFile f = ProfileFile::openForUpdate(path);
         f.write(u"s", u"k", u"v");
-        f.release();
+        f.commit();
         QFAIL("no error");
     } catch (const ConversionError& error) {
         QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(shown(path)));

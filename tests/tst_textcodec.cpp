@@ -101,6 +101,8 @@ void TestTextCodec::validUtf8_data()
     QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
     QTest::newRow("lone continuation") << QByteArray("abcdefgh\x80") << false;
     QTest::newRow("cut at end") << QByteArray("abcdefgh\xE2\x82") << false;
+    QTest::newRow("32 ascii bytes up to the end")
+        << QByteArray("\xC3\xA9" + QByteArray(32, 'a')) << true;
 }
 
 void TestTextCodec::validUtf8()
@@ -108,6 +110,9 @@ void TestTextCodec::validUtf8()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
     QCOMPARE(isValidUtf8(bytes), valid);
+    // A view's end is its end, whatever follows it in memory.
+    const QByteArray followed = bytes + "\xFF\xFF\xFF\xFF";
+    QCOMPARE(isValidUtf8(QByteArrayView(followed).first(bytes.size())), valid);
 }
 
 void TestTextCodec::ansiDecodesEveryByte()

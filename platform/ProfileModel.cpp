@@ -1,0 +1,589 @@
+#include "platform/ProfileModel.h"
+
+#include "core/ConversionError.h"
+#include "platform/TextLines.h"
+
+#include <cstring>
+#include <limits>
+
+using profile::hashName;
+using profile::sameName;
+
+namespace {
+
+constexpr qint32 kKeyIndexThreshold = 32; // sections longer than this get a hash index of keys
+
+// A NUL ends the name or value it stands in, and with it the line.
+QByteArrayView cutAtNul(QByteArrayView s)
+{
+    const void* nul = s.isEmpty() ? nullptr : std::memchr(s.data(), 0, size_t(s.size()));
+    return nul ? s.first(static_cast<const char*>(nul) - s.data()) : s;
+}
+
+// How the profile functions see a name they are given: up to a NUL, trimmed.
+QByteArrayView asGiven(QByteArrayView name)
+{
+    return trimmedBlanks(cutAtNul(name));
+}
+
+// The name of a "[name]" line, or false when the line is no section header.
+bool headerName(QByteArrayView line, QByteArrayView* name)
+{
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] != '[')
+        return false;
+    line = cutAtNul(line);
+    const qsizetype close = line.lastIndexOf(']');
+    if (close <= i)
+        return false;
+    *name = trimmedBlanks(line.sliced(i + 1, close - i - 1));
+    return true;
+}
+
+// Key and value of an entry line. "key=value"; or a line without "=", which is an entry named by
+// its whole trimmed text with no value (*valued false): it reads as the default and hides later
+// entries of its name. Comment lines and blank lines are no entries.
+bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value, bool* valued = nullptr)
+{
+    line = cutAtNul(line);
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i < line.size() && line[i] == ';')
+        return false;
+    const qsizetype eq = line.indexOf('=');
+    if (valued)
+        *valued = eq >= 0;
+    if (eq < 0) {
+        *key = trimmedBlanks(line);
+        if (value)
+            *value = {};
+        return !key->isEmpty();
+    }
+    *key = trimmedBlanks(line.first(eq));
+    if (value)
+        *value = trimmedBlanks(line.sliced(eq + 1));
+    return true;
+}
+
+// Room for one more element or n more bytes, doubling as it grows, in large pages once large.
+template <typename Buffer> void makeRoom(Buffer& buffer, qsizetype n = 1)
+{
+    if (buffer.capacity() - buffer.size() >= n)
+        return;
+    buffer.reserve(qMax(2 * buffer.capacity(), buffer.size() + qMax<qsizetype>(n, 4096)));
+    adviseLargePages(buffer.constData(),
+                     buffer.capacity() * qsizetype(sizeof(*buffer.constData())));
+}
+
+} // namespace
+
+ProfileModel::ProfileModel() = default;
+ProfileModel::ProfileModel(ProfileModel&&) noexcept = default;
+ProfileModel& ProfileModel::operator=(ProfileModel&&) noexcept = default;
+ProfileModel::~ProfileModel() = default;
+
+QByteArrayView ProfileModel::storedForm(QByteArrayView value, QByteArray& scratch)
+{
+    value = asGiven(value);
+    if (!hasLineBreak(value))
+        return value;
+    scratch.resize(0);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r' || value[i] == '\n') {
+            scratch.append(' ');
+            if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+                ++i;
+        } else {
+            scratch.append(value[i]);
+        }
+    }
+    return trimmedBlanks(QByteArrayView(scratch));
+}
+
+QString ProfileModel::decoded(Text text)
+{
+    if (!text.windows1252)
+        return fromWtf8(text.bytes);
+    QByteArray wtf8;
+    appendWindows1252AsWtf8(wtf8, text.bytes);
+    return fromWtf8(wtf8);
+}
+
+QByteArrayView ProfileModel::unquoted(QByteArrayView value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+void ProfileModel::parse(QByteArrayView bytes, std::shared_ptr<const void> keeper,
+                         qsizetype maxTextSize)
+{
+    m_encoding = detectEncoding(bytes);
+    const qsizetype mark = byteOrderMarkSize(m_encoding);
+    QByteArray converted;
+    bool referred = false;
+    switch (m_encoding) {
+    case TextEncoding::Ansi:
+        m_windows1252 = ansiIsWindows1252();
+        referred = m_windows1252;
+        if (!referred)
+            converted = ansiToWtf8(bytes.toByteArray());
+        break;
+    case TextEncoding::Utf8:
+        referred = true;
+        break;
+    case TextEncoding::Utf8Bom:
+        referred = isValidUtf8(bytes.sliced(mark));
+        if (!referred)
+            appendWtf8(converted, fromUtf8KeepingMark(bytes.sliced(mark)));
+        break;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        appendWtf8(converted, decodeUtf16(bytes.sliced(mark), m_encoding == TextEncoding::Utf16Be));
+        break;
+    }
+    if (referred) {
+        m_keeper = std::move(keeper);
+        m_base = bytes.sliced(mark);
+    } else {
+        auto holder = std::make_shared<const QByteArray>(std::move(converted));
+        m_base = *holder;
+        m_keeper = std::move(holder);
+    }
+    if (m_base.size() > maxTextSize) { // UTF-16 grows when it becomes WTF-8
+        m_base = {};
+        m_keeper.reset();
+        m_tooLarge = true;
+    }
+    index(0);
+}
+
+// Cuts the text from start into lines and files them under their sections.
+void ProfileModel::index(qsizetype start)
+{
+    m_lines.clear();
+    m_sections.clear();
+    m_sectionIndex = profile::NameIndex();
+    m_keyIndexes.clear();
+    m_shadowedLines.clear();
+    m_lastSection = m_lastKeyLine = m_lastKeySection = -1;
+    // Room that is never touched costs no memory, only address space.
+    m_lines.reserve(m_base.size() / 16 + 16);
+    m_sections.reserve(m_base.size() / 64 + 16);
+    adviseLargePages(m_lines.constData(), m_lines.capacity() * qsizetype(sizeof(Line)));
+    adviseLargePages(m_sections.constData(), m_sections.capacity() * qsizetype(sizeof(Section)));
+    m_sections.append(Section{-1});
+
+    const char* text = m_base.data();
+    forEachLine(text + start, m_base.size() - start, [&](qsizetype b, qsizetype e) {
+        const auto line = qint32(m_lines.size());
+        m_lines.append({quint32(start + b), -1});
+        QByteArrayView name;
+        if (headerName(QByteArrayView(text + start + b, e - b), &name)) {
+            m_sections.append(Section{line});
+            return;
+        }
+        link(qint32(m_sections.size() - 1), line);
+    });
+
+    // The first section of a name counts; later ones are kept but never found.
+    m_sectionIndex.reserve(m_sections.size());
+    m_sectionIndex.add(hashName({}), 0, [](qint32) { return false; });
+    for (qint32 i = 1; i < qint32(m_sections.size()); ++i) {
+        const QByteArrayView name = sectionName(i);
+        m_sections[i].shadowed = !m_sectionIndex.add(
+            hashName(name), i, [&](qint32 id) { return sameName(sectionName(id), name); });
+    }
+}
+
+// The line becomes the section's last.
+void ProfileModel::link(qint32 section, qint32 line)
+{
+    Section& s = m_sections[section];
+    if (s.last >= 0)
+        m_lines[s.last].next = line;
+    else
+        s.first = line;
+    s.last = line;
+    ++s.count;
+}
+
+QByteArrayView ProfileModel::lineText(qint32 line) const
+{
+    const quint32 begin = m_lines[line].begin;
+    const char* p;
+    const char* end;
+    if (begin < quint32(m_base.size())) {
+        p = m_base.data() + begin;
+        end = m_base.data() + m_base.size();
+    } else {
+        p = m_added.constData() + (begin - m_base.size());
+        end = m_added.constData() + m_added.size();
+    }
+    return QByteArrayView(p, findLineEnd(p, end) - p);
+}
+
+QByteArrayView ProfileModel::sectionName(qint32 section) const
+{
+    const qint32 header = m_sections[section].header;
+    QByteArrayView name;
+    if (header >= 0)
+        headerName(lineText(header), &name);
+    return name;
+}
+
+QByteArrayView ProfileModel::lineKey(qint32 line) const
+{
+    QByteArrayView key;
+    entry(lineText(line), &key, nullptr);
+    return key;
+}
+
+// A text in the model's form; nothing when the form cannot hold it (then it is in no name).
+std::optional<QByteArrayView> ProfileModel::inForm(Text text, QByteArray& scratch) const
+{
+    if (text.windows1252 == m_windows1252 || isAscii(text.bytes))
+        return text.bytes;
+    scratch.resize(0);
+    if (!m_windows1252) {
+        appendWindows1252AsWtf8(scratch, text.bytes);
+        return QByteArrayView(scratch);
+    }
+    scratch.resize(text.bytes.size());
+    bool lost = false;
+    const char* end = wtf8ToWindows1252(text.bytes, scratch.data(), &lost);
+    if (lost)
+        return std::nullopt;
+    return QByteArrayView(scratch.constData(), end - scratch.constData());
+}
+
+qint32 ProfileModel::findSection(QByteArrayView name) const
+{
+    if (m_lastSection >= 0 && m_lastName == name)
+        return m_lastSection;
+    qint32 id = m_lastSection + 1;
+    if (m_lastSection < 0 || id >= qint32(m_sections.size()) || m_sections[id].shadowed ||
+        m_sections[id].removed || !sameName(sectionName(id), name)) {
+        id = m_sectionIndex.find(hashName(name),
+                                 [&](qint32 id) { return sameName(sectionName(id), name); });
+    }
+    if (id < 0 || m_sections[id].removed)
+        return -1;
+    m_lastName.resize(0);
+    m_lastName.append(name);
+    m_lastSection = id;
+    return id;
+}
+
+void ProfileModel::buildKeyIndex(qint32 section) const
+{
+    const Section& s = m_sections[section];
+    s.keyIndex = qint32(m_keyIndexes.size());
+    profile::NameIndex& index = m_keyIndexes.emplace_back();
+    index.reserve(s.count);
+    m_shadowedLines.resize(m_lines.size());
+    for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
+        QByteArrayView key;
+        if (entry(lineText(line), &key, nullptr) &&
+            !index.add(hashName(key), line, [&](qint32 id) { return sameName(lineKey(id), key); }))
+            m_shadowedLines[size_t(line)] = true;
+    }
+}
+
+qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
+{
+    const Section& s = m_sections[section];
+    if (s.keyIndex < 0 && s.count > kKeyIndexThreshold)
+        buildKeyIndex(section);
+    qint32 found = -1;
+    if (s.keyIndex >= 0) {
+        // The line after the last one found, when it is in this section and first of its key.
+        const qint32 next = m_lastKeyLine >= 0 ? m_lines[m_lastKeyLine].next : -1;
+        QByteArrayView k;
+        if (next >= 0 && size_t(next) < m_shadowedLines.size() && !m_shadowedLines[size_t(next)] &&
+            m_lastKeySection == section && entry(lineText(next), &k, nullptr) && sameName(k, key))
+            found = next;
+        else
+            found = m_keyIndexes[size_t(s.keyIndex)].find(
+                hashName(key), [&](qint32 id) { return sameName(lineKey(id), key); });
+    } else {
+        for (qint32 line = s.first; line >= 0 && found < 0; line = m_lines[line].next) {
+            QByteArrayView k;
+            if (entry(lineText(line), &k, nullptr) && sameName(k, key))
+                found = line;
+        }
+    }
+    if (found >= 0) {
+        m_lastKeyLine = found;
+        m_lastKeySection = section;
+    }
+    return found;
+}
+
+std::optional<ProfileModel::Text> ProfileModel::value(QByteArrayView section,
+                                                      QByteArrayView key) const
+{
+    const std::optional<QByteArrayView> name = inForm({asGiven(section)}, m_name);
+    const qint32 s = name ? findSection(*name) : -1;
+    if (s < 0)
+        return std::nullopt;
+    const std::optional<QByteArrayView> k = inForm({asGiven(key)}, m_key);
+    const qint32 line = k ? findKey(s, *k) : -1;
+    if (line < 0)
+        return std::nullopt;
+    QByteArrayView found, value;
+    bool valued = false;
+    entry(lineText(line), &found, &value, &valued);
+    if (!valued)
+        return std::nullopt;
+    return Text{unquoted(value), m_windows1252};
+}
+
+void ProfileModel::forEachKey(QByteArrayView section, const std::function<void(Text)>& visit) const
+{
+    const std::optional<QByteArrayView> name = inForm({asGiven(section)}, m_name);
+    const qint32 s = name ? findSection(*name) : -1;
+    if (s < 0)
+        return;
+    for (qint32 line = m_sections[s].first; line >= 0; line = m_lines[line].next) {
+        QByteArrayView key;
+        if (entry(lineText(line), &key, nullptr))
+            visit({key, m_windows1252});
+    }
+}
+
+void ProfileModel::expect(qsizetype sections, qsizetype lines, qsizetype bytes)
+{
+    m_sections.reserve(m_sections.size() + sections);
+    m_lines.reserve(m_lines.size() + lines);
+    m_added.reserve(m_added.size() + bytes);
+    m_sectionIndex.reserve(m_sections.size() + sections);
+    adviseLargePages(m_lines.constData(), m_lines.capacity() * qsizetype(sizeof(Line)));
+    adviseLargePages(m_sections.constData(), m_sections.capacity() * qsizetype(sizeof(Section)));
+    adviseLargePages(m_added.constData(), m_added.capacity());
+}
+
+// Adds the line a + b + c and an LF to the written lines; returns where it begins.
+quint32 ProfileModel::store(QByteArrayView a, QByteArrayView b, QByteArrayView c)
+{
+    const qint64 begin = m_base.size() + m_added.size();
+    const qint64 end = begin + a.size() + b.size() + c.size() + 1;
+    if (end > kMaxTextSize || m_lines.size() >= std::numeric_limits<qint32>::max() - 1)
+        throw ConversionError(profileWriteFailure(m_path));
+    const qsizetype at = m_added.size();
+    makeRoom(m_added, a.size() + b.size() + c.size() + 1);
+    m_added.resize(at + a.size() + b.size() + c.size() + 1);
+    char* p = m_added.data() + at;
+    for (const QByteArrayView part : {a, b, c}) {
+        if (!part.isEmpty())
+            std::memcpy(p, part.data(), size_t(part.size()));
+        p += part.size();
+    }
+    *p = '\n';
+    return quint32(begin);
+}
+
+qint32 ProfileModel::addSection(QByteArrayView name)
+{
+    // Copied first: name may be one of the scratch buffers storing reuses.
+    const QByteArray spelled = name.toByteArray();
+    const quint32 begin = store("[", spelled, "]");
+    const auto line = qint32(m_lines.size());
+    const auto section = qint32(m_sections.size());
+    makeRoom(m_lines);
+    m_lines.append({begin, -1});
+    makeRoom(m_sections);
+    m_sections.append(Section{line});
+    m_sectionIndex.replace(hashName(spelled), section,
+                           [&](qint32 id) { return sameName(sectionName(id), spelled); });
+    m_lastName = spelled;
+    m_lastSection = section;
+    m_changed = true;
+    return section;
+}
+
+void ProfileModel::appendLine(qint32 section, quint32 begin)
+{
+    const auto line = qint32(m_lines.size());
+    makeRoom(m_lines);
+    m_lines.append({begin, -1});
+    link(section, line);
+    const Section& s = m_sections[section];
+    QByteArrayView key;
+    if (s.keyIndex >= 0 && entry(lineText(line), &key, nullptr)) {
+        m_keyIndexes[size_t(s.keyIndex)].add(hashName(key), line,
+                                             [&](qint32 id) { return sameName(lineKey(id), key); });
+    }
+    m_changed = true;
+}
+
+// Notes what a text needs of the file's encoding: an ANSI file needs UTF-16 for characters the
+// code page cannot hold, a UTF-8 file for unpaired surrogates. False when the model's form
+// cannot hold the text, which must become WTF-8 first.
+bool ProfileModel::holds(Text text, QByteArray& scratch, QByteArrayView* formed)
+{
+    *formed = text.bytes;
+    if (isAscii(text.bytes))
+        return true;
+    std::optional<QByteArrayView> inModel = inForm(text, scratch);
+    if (inModel)
+        *formed = *inModel;
+    if (m_needsUnicode)
+        return inModel.has_value();
+    switch (m_encoding) {
+    case TextEncoding::Ansi:
+        if (!m_windows1252) { // another code page, the model in WTF-8
+            bool lossy = false;
+            const QByteArray ansi = encodeAnsi(fromWtf8(*formed), &lossy);
+            m_needsUnicode = lossy;
+            m_mayLookLikeUtf8 = m_mayLookLikeUtf8 || mayPassForUtf8(ansi);
+        } else if (!inModel) {
+            m_needsUnicode = true;
+        } else {
+            m_mayLookLikeUtf8 = m_mayLookLikeUtf8 || mayPassForUtf8(*formed);
+        }
+        break;
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
+        m_needsUnicode = !text.windows1252 && hasUnpairedSurrogate(text.bytes);
+        break;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+        break;
+    }
+    return inModel.has_value();
+}
+
+// The model's text, Windows-1252 so far, as WTF-8 from now on: serialised as it stands and
+// indexed anew (removed sections are gone then, which no lookup finds anyway).
+void ProfileModel::becomeWtf8()
+{
+    QByteArray text;
+    text.reserve(m_base.size() + m_added.size());
+    serializeLines([&](QByteArrayView chunk) {
+        appendWindows1252AsWtf8(text, chunk);
+        return true;
+    });
+    m_windows1252 = false;
+    m_added.clear();
+    auto holder = std::make_shared<const QByteArray>(std::move(text));
+    m_base = *holder;
+    m_keeper = std::move(holder);
+    index(0);
+}
+
+void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
+{
+    section = asGiven(section);
+    key = asGiven(key);
+    const Text flat{storedForm(value.bytes, m_flat), value.windows1252};
+    if (hasLineBreak(key) || key.startsWith(';')) {
+        // A key with line breaks stands as lines of its own, the last of them "line=value".
+        QList<QByteArray> lines;
+        forEachLine(key.data(), key.size(), [&](qsizetype b, qsizetype e) {
+            lines.append(trimmedBlanks(key.sliced(b, e - b)).toByteArray());
+        });
+        writeLines(section, lines, flat);
+        return;
+    }
+    // Names and value are the caller's bytes or m_flat, which neither call below touches.
+    QByteArrayView s, k, v;
+    if (!holds({section}, m_name, &s) || !holds({key}, m_key, &k) || !holds(flat, m_value, &v)) {
+        becomeWtf8();
+        s = *inForm({section}, m_name);
+        k = *inForm({key}, m_key);
+        v = *inForm(flat, m_value);
+    }
+    writeInForm(s, k, v);
+}
+
+void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, QByteArrayView value)
+{
+    qint32 s = findSection(sectionName);
+    if (s < 0)
+        s = addSection(sectionName);
+    const qint32 line = findKey(s, key);
+    if (line < 0) {
+        appendLine(s, store(key, "=", value));
+        return;
+    }
+    QByteArrayView oldKey, oldValue;
+    bool valued = false;
+    entry(lineText(line), &oldKey, &oldValue, &valued);
+    if (valued && oldValue == value)
+        return;
+    // The key keeps its spelling in the file; copied first, as storing may move the text.
+    const QByteArray spelled = oldKey.toByteArray();
+    m_lines[line].begin = store(spelled, "=", value);
+    m_changed = true;
+}
+
+void ProfileModel::writeLines(QByteArrayView section, const QList<QByteArray>& lines, Text value)
+{
+    const QByteArray sectionText = asGiven(section).toByteArray();
+    const QByteArray valueText = storedForm(value.bytes, m_flat).toByteArray();
+    QByteArrayView noted;
+    bool fits = holds({sectionText}, m_name, &noted) &&
+                holds({valueText, value.windows1252}, m_value, &noted);
+    for (const QByteArray& line : lines)
+        fits = holds({line}, m_key, &noted) && fits;
+    if (!fits)
+        becomeWtf8();
+    QList<QByteArray> formed;
+    QByteArray scratch;
+    for (const QByteArray& line : lines)
+        formed.append(inForm({line}, scratch)->toByteArray());
+    const QByteArray name = inForm({sectionText}, scratch)->toByteArray();
+    qint32 s = findSection(name);
+    if (s < 0)
+        s = addSection(name);
+    writeLinesInForm(s, formed, *inForm({valueText, value.windows1252}, scratch));
+}
+
+void ProfileModel::writeLinesInForm(qint32 section, const QList<QByteArray>& lines,
+                                    QByteArrayView value)
+{
+    const qsizetype k = lines.size();
+    if (k == 0)
+        return;
+    for (qint32 line = m_sections[section].first; line >= 0; line = m_lines[line].next) {
+        qint32 at = line;
+        qsizetype matched = 0;
+        for (; matched < k - 1 && at >= 0; ++matched, at = m_lines[at].next) {
+            if (!sameName(trimmedBlanks(cutAtNul(lineText(at))), lines[matched]))
+                break;
+        }
+        if (matched < k - 1 || at < 0)
+            continue;
+        const QByteArrayView last = cutAtNul(lineText(at));
+        const qsizetype eq = last.indexOf('=');
+        if (eq < 0 || !sameName(trimmedBlanks(last.first(eq)), lines[k - 1]))
+            continue;
+        if (trimmedBlanks(last.sliced(eq + 1)) != value) {
+            const QByteArray spelled = trimmedBlanks(last.first(eq)).toByteArray();
+            m_lines[at].begin = store(spelled, "=", value);
+            m_changed = true;
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < k - 1; ++i)
+        appendLine(section, store(lines[i]));
+    appendLine(section, store(lines[k - 1], "=", value));
+}
+
+void ProfileModel::removeSections(const std::function<bool(Text)>& accept)
+{
+    for (qsizetype i = 1; i < m_sections.size(); ++i) {
+        Section& s = m_sections[i];
+        if (!s.removed && accept({sectionName(qint32(i)), m_windows1252})) {
+            s.removed = true;
+            m_changed = true;
+        }
+    }
+    m_lastSection = -1;
+}
