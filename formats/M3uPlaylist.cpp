@@ -114,32 +114,17 @@ namespace {
 // U+FFFD; tells which of the two it met.
 void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* surrogate)
 {
-    const char* p = wtf8.data();
-    const qsizetype n = wtf8.size();
-    qsizetype i = 0;
-    while (i < n) {
-        qsizetype run = i;
-        while (run < n && p[run] != '\r' && p[run] != '\n' && p[run] != '\xED')
-            ++run;
-        out.append(p + i, run - i);
-        i = run;
-        if (i == n)
-            break;
-        if (p[i] == '\xED') {
-            // ED A0..BF is a surrogate: WTF-8 holds only unpaired ones that way.
-            if (i + 2 < n && static_cast<unsigned char>(p[i + 1]) >= 0xA0) {
-                out.append("\xEF\xBF\xBD");
-                *surrogate = true;
-            } else {
-                out.append(p + i, qMin<qsizetype>(3, n - i));
-            }
-            i += 3;
-            continue;
-        }
-        *lineBreak = true;
+    const qsizetype at = out.size();
+    forEachLine(wtf8.data(), wtf8.size(), [&](qsizetype b, qsizetype e) {
+        if (b > 0)
+            out.append(' ');
+        out.append(wtf8.sliced(b, e - b));
+    });
+    // A line end at the very end starts no further line, but is a blank all the same.
+    if (!wtf8.isEmpty() && (wtf8.back() == '\r' || wtf8.back() == '\n'))
         out.append(' ');
-        i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
-    }
+    *lineBreak = *lineBreak || hasLineBreak(wtf8);
+    *surrogate = replaceUnpairedSurrogates(out.data() + at, out.size() - at) > 0 || *surrogate;
 }
 
 } // namespace
@@ -147,7 +132,9 @@ void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool*
 bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
               const std::function<bool(QByteArrayView)>& sink)
 {
-    QByteArray chunk = "#EXTM3U\n";
+    ChunkedOutput output(sink);
+    if (!output.append("#EXTM3U\n"))
+        return false;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const QByteArrayView url = stations.urlWtf8(i);
         const QByteArrayView titel = stations.titelWtf8(i);
@@ -161,22 +148,20 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
             continue;
         }
         bool lineBreak = false, surrogate = false;
-        chunk.append("#EXTINF:-1,");
-        appendFlatUtf8(chunk, titel, &lineBreak, &surrogate);
-        chunk.append('\n');
-        appendFlatUtf8(chunk, url, &lineBreak, &surrogate);
-        chunk.append('\n');
+        QByteArray& out = output.pending();
+        out.append("#EXTINF:-1,");
+        appendFlatUtf8(out, titel, &lineBreak, &surrogate);
+        out.append('\n');
+        appendFlatUtf8(out, url, &lineBreak, &surrogate);
+        out.append('\n');
         if (lineBreak)
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
         if (surrogate)
             report.count(Notice::Kind::NotUtf8, fileName, i + 1, stations.titel(i));
-        if (chunk.size() >= (1 << 20)) {
-            if (!sink(chunk))
-                return false;
-            chunk.resize(0);
-        }
+        if (!output.flushWhenFull())
+            return false;
     }
-    return sink(chunk);
+    return output.flush();
 }
 
 Stations ReadM3uPlaylist(const QString& path, Report& report)

@@ -143,10 +143,23 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
 
 namespace {
 
-char* appendLiteral(char* out, const char* text, size_t size)
+void appendDecimal(QByteArray& out, qint64 n)
 {
-    std::memcpy(out, text, size);
-    return out + size;
+    char digits[24];
+    out.append(digits, writeDecimal(digits, n) - digits);
+}
+
+// A station's text in Windows-1252 exactly as encodeAnsi writes it: the source's own bytes as
+// they are, WTF-8 through the table with a default character for what the code page lacks.
+void appendWindows1252(QByteArray& out, const Stations::Text& text, bool* lost)
+{
+    if (text.windows1252) {
+        out.append(text.bytes);
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.bytes.size()); // Windows-1252 takes at most as many bytes as WTF-8
+    out.resize(wtf8ToWindows1252(text.bytes, out.data() + at, lost) - out.constData());
 }
 
 // One station through its decoded text: line breaks as blanks, the platform's encoder.
@@ -188,20 +201,17 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
                 return false;
             continue;
         }
-        // Windows-1252 takes at most as many bytes as WTF-8.
-        if (!output.reserve(url.bytes.size() + titel.bytes.size() + 64))
-            return false;
-        char*& out = output.position();
+        QByteArray& out = output.pending();
         bool lost = false;
-        out = appendLiteral(out, "file", 4);
-        out = writeDecimal(out, i + 1);
-        *out++ = '=';
-        out = textAsWindows1252(url, out, &lost);
-        out = appendLiteral(out, "\r\ntitle", 7);
-        out = writeDecimal(out, i + 1);
-        *out++ = '=';
-        out = textAsWindows1252(titel, out, &lost);
-        out = appendLiteral(out, "\r\n", 2);
+        out.append("file");
+        appendDecimal(out, i + 1);
+        out.append('=');
+        appendWindows1252(out, url, &lost);
+        out.append("\r\ntitle");
+        appendDecimal(out, i + 1);
+        out.append('=');
+        appendWindows1252(out, titel, &lost);
+        out.append("\r\n");
         if (lost)
             report.count(Notice::Kind::Unencodable, fileName, i + 1, stations.titel(i));
         if (!output.flushWhenFull())

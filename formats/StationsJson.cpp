@@ -264,27 +264,26 @@ void appendJsonString(QByteArray& out, QByteArrayView wtf8)
 bool writeStationsJson(const Stations& stations, const QString& fileName, Report& report,
                        const std::function<bool(QByteArrayView)>& sink)
 {
-    QByteArray chunk = "[";
+    ChunkedOutput output(sink);
+    if (!output.append('['))
+        return false;
     bool first = true;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         if (hasNoAddress(stations.urlWtf8(i))) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             continue;
         }
-        chunk.append(first ? "\n{\"title\":" : ",\n{\"title\":");
+        QByteArray& out = output.pending();
+        out.append(first ? "\n{\"title\":" : ",\n{\"title\":");
         first = false;
-        appendJsonString(chunk, stations.titelWtf8(i));
-        chunk.append(",\"url\":");
-        appendJsonString(chunk, stations.urlWtf8(i));
-        chunk.append('}');
-        if (chunk.size() >= (1 << 20)) {
-            if (!sink(chunk))
-                return false;
-            chunk.resize(0);
-        }
+        appendJsonString(out, stations.titelWtf8(i));
+        out.append(",\"url\":");
+        appendJsonString(out, stations.urlWtf8(i));
+        out.append('}');
+        if (!output.flushWhenFull())
+            return false;
     }
-    chunk.append(first ? "]\n" : "\n]\n");
-    return sink(chunk);
+    return output.append(first ? "]\n" : "\n]\n") && output.flush();
 }
 
 Stations ReadStationsJson(const QString& path, Report& report)

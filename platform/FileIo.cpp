@@ -94,49 +94,19 @@ void writeFileAtomically(const QString& path, const std::function<bool(const Byt
         throw ConversionError::fromSystem(ioFailureMessage(file.error()), file.error());
 }
 
-ChunkedOutput::ChunkedOutput(ByteSink sink) : m_sink(std::move(sink))
-{
-    m_buffer.resize(kSlack);
-    m_out = m_buffer.data();
-}
-
-bool ChunkedOutput::reserve(qsizetype size)
-{
-    const qsizetype needed = used() + size;
-    if (needed <= m_buffer.size())
-        return true;
-    if (needed <= kChunk + kSlack) {
-        grow(qMin(qMax(needed, 2 * m_buffer.size()), kChunk + kSlack));
-        return true;
-    }
-    if (!flush())
-        return false;
-    if (size > m_buffer.size())
-        grow(size);
-    return true;
-}
+ChunkedOutput::ChunkedOutput(ByteSink sink) : m_sink(std::move(sink)) {}
 
 bool ChunkedOutput::append(QByteArrayView bytes)
 {
-    if (!reserve(bytes.size()))
-        return false;
-    std::memcpy(m_out, bytes.data(), size_t(bytes.size()));
-    m_out += bytes.size();
+    m_buffer.append(bytes);
     return flushWhenFull();
 }
 
 bool ChunkedOutput::flush()
 {
-    const bool ok = m_sink(QByteArrayView(m_buffer.constData(), used()));
-    m_out = m_buffer.data();
+    const bool ok = m_sink(m_buffer);
+    m_buffer.resize(0); // keeps its room for the next MiB
     return ok;
-}
-
-void ChunkedOutput::grow(qsizetype size)
-{
-    const qsizetype at = used();
-    m_buffer.resize(size);
-    m_out = m_buffer.data() + at;
 }
 
 AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}

@@ -101,26 +101,24 @@ private:
 using ByteSink = std::function<bool(QByteArrayView)>;
 
 // A writer's bytes gathered in one reused buffer and handed to its sink a MiB at a time; a small
-// file never takes the whole MiB.
+// file never takes the whole MiB. Every append hands the bytes on once a MiB has gathered, so
+// pieces end where an append ended.
 class ChunkedOutput {
 public:
     explicit ChunkedOutput(ByteSink sink);
-    // Room for size more bytes at position(); false when the sink failed.
-    bool reserve(qsizetype size);
-    char*& position() { return m_out; }
+    // False once the sink failed.
     bool append(QByteArrayView bytes);
-    // Hands the bytes on once a MiB has gathered.
-    bool flushWhenFull() { return used() < kChunk || flush(); }
+    bool append(char c) { return append(QByteArrayView(&c, 1)); }
+    // The bytes not handed on yet, for a writer that builds its text in place: it appends to
+    // them, then calls flushWhenFull().
+    QByteArray& pending() { return m_buffer; }
+    bool flushWhenFull() { return m_buffer.size() < kChunk || flush(); }
     bool flush();
 
 private:
     static constexpr qsizetype kChunk = 1 << 20;
-    static constexpr qsizetype kSlack = 4096;
-    qsizetype used() const { return m_out - m_buffer.constData(); }
-    void grow(qsizetype size);
     ByteSink m_sink;
     QByteArray m_buffer;
-    char* m_out = nullptr;
 };
 
 // Writes the bytes that produce hands to its sink into path through an AtomicFile. Throws

@@ -168,7 +168,7 @@ void ProfileModel::index(qsizetype start)
 {
     m_lines.clear();
     m_sections.clear();
-    m_sectionIndex = profile::NameIndex();
+    m_sectionNames = Names();
     m_keyIndexes.clear();
     m_shadowedLines.clear();
     m_lastSection = m_lastKeyLine = m_lastKeySection = -1;
@@ -192,13 +192,11 @@ void ProfileModel::index(qsizetype start)
     });
 
     // The first section of a name counts; later ones are kept but never found.
-    m_sectionIndex.reserve(m_sections.size());
-    m_sectionIndex.add(hashName({}), 0, [](qint32) { return false; });
-    for (qint32 i = 1; i < qint32(m_sections.size()); ++i) {
-        const QByteArrayView name = sectionName(i);
-        m_sections[i].shadowed = !m_sectionIndex.add(
-            hashName(name), i, [&](qint32 id) { return sameName(sectionName(id), name); });
-    }
+    for (qint32 i = 0; i < qint32(m_sections.size()); ++i)
+        m_sectionNames.parsed.add(hashName(sectionName(i)), i);
+    m_sectionNames.parsed.sort(
+        [&](qint32 a, qint32 b) { return sameName(sectionName(a), sectionName(b)); },
+        [&](qint32 id) { m_sections[id].shadowed = true; });
 }
 
 // The line becomes the section's last.
@@ -269,8 +267,12 @@ qint32 ProfileModel::findSection(QByteArrayView name) const
     qint32 id = m_lastSection + 1;
     if (m_lastSection < 0 || id >= qint32(m_sections.size()) || m_sections[id].shadowed ||
         m_sections[id].removed || !sameName(sectionName(id), name)) {
-        id = m_sectionIndex.find(hashName(name),
-                                 [&](qint32 id) { return sameName(sectionName(id), name); });
+        const quint32 hash = hashName(name);
+        auto same = [&](qint32 id) { return sameName(sectionName(id), name); };
+        id = m_sectionNames.parsed.find(hash, same);
+        // A parsed section that was removed may have been written anew.
+        if (id < 0 || m_sections[id].removed)
+            id = m_sectionNames.added.find(hash, same);
     }
     if (id < 0 || m_sections[id].removed)
         return -1;
@@ -284,15 +286,15 @@ void ProfileModel::buildKeyIndex(qint32 section) const
 {
     const Section& s = m_sections[section];
     s.keyIndex = qint32(m_keyIndexes.size());
-    profile::NameIndex& index = m_keyIndexes.emplace_back();
-    index.reserve(s.count);
+    profile::SortedNames& index = m_keyIndexes.emplace_back().parsed;
     m_shadowedLines.resize(m_lines.size());
     for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
         QByteArrayView key;
-        if (entry(lineText(line), &key, nullptr) &&
-            !index.add(hashName(key), line, [&](qint32 id) { return sameName(lineKey(id), key); }))
-            m_shadowedLines[size_t(line)] = true;
+        if (entry(lineText(line), &key, nullptr))
+            index.add(hashName(key), line);
     }
+    index.sort([&](qint32 a, qint32 b) { return sameName(lineKey(a), lineKey(b)); },
+               [&](qint32 line) { m_shadowedLines[size_t(line)] = true; });
 }
 
 qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
@@ -308,9 +310,14 @@ qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
         if (next >= 0 && size_t(next) < m_shadowedLines.size() && !m_shadowedLines[size_t(next)] &&
             m_lastKeySection == section && entry(lineText(next), &k, nullptr) && sameName(k, key))
             found = next;
-        else
-            found = m_keyIndexes[size_t(s.keyIndex)].find(
-                hashName(key), [&](qint32 id) { return sameName(lineKey(id), key); });
+        else {
+            const Names& names = m_keyIndexes[size_t(s.keyIndex)];
+            const quint32 hash = hashName(key);
+            auto same = [&](qint32 id) { return sameName(lineKey(id), key); };
+            found = names.parsed.find(hash, same);
+            if (found < 0)
+                found = names.added.find(hash, same);
+        }
     } else {
         for (qint32 line = s.first; line >= 0 && found < 0; line = m_lines[line].next) {
             QByteArrayView k;
@@ -362,7 +369,7 @@ void ProfileModel::expect(qsizetype sections, qsizetype lines, qsizetype bytes)
     m_sections.reserve(m_sections.size() + sections);
     m_lines.reserve(m_lines.size() + lines);
     m_added.reserve(m_added.size() + bytes);
-    m_sectionIndex.reserve(m_sections.size() + sections);
+    m_sectionNames.added.reserve(sections);
     adviseLargePages(m_lines.constData(), m_lines.capacity() * qsizetype(sizeof(Line)));
     adviseLargePages(m_sections.constData(), m_sections.capacity() * qsizetype(sizeof(Section)));
     adviseLargePages(m_added.constData(), m_added.capacity());
@@ -399,8 +406,8 @@ qint32 ProfileModel::addSection(QByteArrayView name)
     m_lines.append({begin, -1});
     makeRoom(m_sections);
     m_sections.append(Section{line});
-    m_sectionIndex.replace(hashName(spelled), section,
-                           [&](qint32 id) { return sameName(sectionName(id), spelled); });
+    m_sectionNames.added.replace(hashName(spelled), section,
+                                 [&](qint32 id) { return sameName(sectionName(id), spelled); });
     m_lastName = spelled;
     m_lastSection = section;
     m_changed = true;
@@ -416,8 +423,8 @@ void ProfileModel::appendLine(qint32 section, quint32 begin)
     const Section& s = m_sections[section];
     QByteArrayView key;
     if (s.keyIndex >= 0 && entry(lineText(line), &key, nullptr)) {
-        m_keyIndexes[size_t(s.keyIndex)].add(hashName(key), line,
-                                             [&](qint32 id) { return sameName(lineKey(id), key); });
+        m_keyIndexes[size_t(s.keyIndex)].added.add(
+            hashName(key), line, [&](qint32 id) { return sameName(lineKey(id), key); });
     }
     m_changed = true;
 }

@@ -128,8 +128,13 @@ private:
     bool m_windows1252 = false; // the form: Windows-1252, else WTF-8
     QList<Line> m_lines;
     QList<Section> m_sections;
-    profile::NameIndex m_sectionIndex;
-    mutable std::vector<profile::NameIndex> m_keyIndexes;
+    // The parsed names, sorted once; the names writes add, in a hash index beside them.
+    struct Names {
+        profile::SortedNames parsed;
+        profile::NameIndex added;
+    };
+    Names m_sectionNames;
+    mutable std::vector<Names> m_keyIndexes;
     mutable QByteArray m_lastName; // the section looked up last, asked for often in a row
     mutable qint32 m_lastSection = -1;
     // Readers and writers go through a file in order: the entry after the last one found is

@@ -1,11 +1,14 @@
 // How profile names compare and are found: without regard to ASCII letter case (and to nothing
-// else), through a hash index over ids whose names the caller tells.
+// else), through indexes over ids whose names the caller tells.
 #pragma once
 
 #include "core/LargePages.h"
 
 #include <QByteArrayView>
 #include <QList>
+
+#include <algorithm>
+#include <vector>
 
 namespace profile {
 
@@ -111,6 +114,75 @@ private:
 
     QList<Slot> m_slots;
     qsizetype m_used = 0;
+};
+
+// The names of a parsed file, found without a hash table's scattered stores: the ids in id order
+// with their names' hashes, sorted by hash once (ids ascending within a hash), searched by
+// bisection. Parsing fills it in passing; readers and writers that go through a file in order
+// rarely search it at all.
+class SortedNames {
+public:
+    void add(quint32 hash, qint32 id) { m_entries.push_back({hash, id}); }
+    // Sorts, and calls shadowed(id) for every id that an earlier id's name hides.
+    template <typename Equal, typename Shadowed> void sort(Equal&& equal, Shadowed&& shadowed)
+    {
+        sortByHash();
+        for (size_t run = 0; run < m_entries.size();) {
+            size_t end = run + 1;
+            while (end < m_entries.size() && m_entries[end].hash == m_entries[run].hash)
+                ++end;
+            for (size_t i = run + 1; i < end; ++i) {
+                for (size_t j = run; j < i; ++j) {
+                    if (equal(m_entries[j].id, m_entries[i].id)) {
+                        shadowed(m_entries[i].id);
+                        break;
+                    }
+                }
+            }
+            run = end;
+        }
+    }
+    // The first id whose name equal accepts, or -1.
+    template <typename Equal> qint32 find(quint32 hash, Equal&& equal) const
+    {
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), hash,
+                                   [](const Entry& e, quint32 h) { return e.hash < h; });
+        for (; it != m_entries.end() && it->hash == hash; ++it) {
+            if (equal(it->id))
+                return it->id;
+        }
+        return -1;
+    }
+
+private:
+    struct Entry {
+        quint32 hash;
+        qint32 id;
+    };
+    // Two stable passes of 16 bits, so ids stay ascending within a hash; small lists by sort.
+    void sortByHash()
+    {
+        if (m_entries.size() < (size_t(1) << 14)) {
+            std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+                return a.hash != b.hash ? a.hash < b.hash : a.id < b.id;
+            });
+            return;
+        }
+        std::vector<Entry> other(m_entries.size());
+        for (const int shift : {0, 16}) {
+            std::vector<size_t> start(size_t(1) << 16);
+            for (const Entry& e : m_entries)
+                ++start[(e.hash >> shift) & 0xFFFF];
+            size_t sum = 0;
+            for (size_t& s : start)
+                sum += std::exchange(s, sum);
+            for (const Entry& e : m_entries)
+                other[start[(e.hash >> shift) & 0xFFFF]++] = e;
+            m_entries.swap(other);
+        }
+    }
+
+    std::vector<Entry> m_entries;
 };
 
 } // namespace profile

@@ -23,8 +23,9 @@ bool startsWith(QByteArrayView bytes, const char* mark, qsizetype size)
     return bytes.size() >= size && std::memcmp(bytes.data(), mark, size) == 0;
 }
 
-// The byte for a code point, or -1 when Windows-1252 cannot hold it.
-int cp1252Byte(char32_t c)
+} // namespace
+
+int windows1252Byte(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return int(c);
@@ -34,8 +35,6 @@ int cp1252Byte(char32_t c)
     }
     return -1;
 }
-
-} // namespace
 
 QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
@@ -100,11 +99,6 @@ DecodedText decodeText(QByteArrayView bytes)
     return {decodeAnsi(body), TextEncoding::Ansi};
 }
 
-int windows1252Byte(char32_t c)
-{
-    return cp1252Byte(c);
-}
-
 char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -127,7 +121,7 @@ char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost)
             continue;
         }
         // A character beyond the first plane is one character too, and never held.
-        const int held = cp1252Byte(takeWtf8(p));
+        const int held = windows1252Byte(takeWtf8(p));
         if (held < 0) {
             *out++ = '?';
             *lost = true;
@@ -136,14 +130,6 @@ char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost)
         }
     }
     return out;
-}
-
-char* textAsWindows1252(const Stations::Text& text, char* out, bool* lost)
-{
-    if (!text.windows1252)
-        return wtf8ToWindows1252(text.bytes, out, lost);
-    std::memcpy(out, text.bytes.data(), size_t(text.bytes.size()));
-    return out + text.bytes.size();
 }
 
 #ifdef Q_OS_WIN
@@ -219,7 +205,7 @@ QByteArray encodeAnsi(QStringView text, bool* lossy)
             *out++ = char(c);
             continue;
         }
-        const int b = cp1252Byte(c);
+        const int b = windows1252Byte(c);
         if (b >= 0) {
             *out++ = char(b);
             continue;
@@ -239,7 +225,7 @@ QByteArray encodeAnsi(QStringView text, bool* lossy)
 bool ansiCanHold(QStringView text)
 {
     for (const QChar c : text) {
-        if (c.unicode() >= 0x80 && cp1252Byte(c.unicode()) < 0)
+        if (c.unicode() >= 0x80 && windows1252Byte(c.unicode()) < 0)
             return false;
     }
     return true;

@@ -8,7 +8,6 @@
 // unpaired surrogates, so that any QString comes back exactly, at about one byte per character.
 #pragma once
 
-#include "core/Stations.h"
 #include "core/Wtf8.h"
 
 #include <QByteArray>
@@ -73,8 +72,6 @@ bool ansiIsWindows1252();
 // *lost set then (and left alone otherwise). Returns the position after it; out needs room for
 // text.size() bytes. Only where ansiIsWindows1252().
 char* wtf8ToWindows1252(QByteArrayView text, char* out, bool* lost);
-// The same for a text as the list keeps it: the source's own Windows-1252 bytes are copied.
-char* textAsWindows1252(const Stations::Text& text, char* out, bool* lost);
 
 // The blanks every reader of ours trims around names, values and lines: space, TAB, VT and FF
 // (not U+00A0 or other spaces). For any character type: bytes, QChar, char16_t.

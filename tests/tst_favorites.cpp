@@ -2,6 +2,8 @@
 
 #include "core/ConversionError.h"
 #include "formats/FavoritesList.h"
+#include "formats/RadioTxt.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 
 using namespace Qt::StringLiterals;
@@ -42,6 +44,8 @@ private slots:
     void lineBreaksFlattened();
     void unicodeTitlesKept();
     void utf8FileWithoutMarkBecomesUtf16();
+    void newFileThatCouldPassForUtf8_data();
+    void newFileThatCouldPassForUtf8();
     void commentStaysOnce();
     void roundTrip();
     void failureLeavesTargetAsItWas();
@@ -153,6 +157,9 @@ void TestFavorites::readsByTheProfileRules_data()
         << QByteArray("[001]\r\nPath=a\r\nTitle=\r\nTITLE=x\r\nPATH=b\r\n[002]\r\npath=c\r\n"
                       "[001]\r\nPath=z\r\n[0003]\r\nPath=q\r\n[003]junk\r\nPath=d\r\n\r\n")
         << QStringList{u""_s, u""_s, u""_s} << QStringList{u"a"_s, u"c"_s, u"d"_s};
+    QTest::newRow("the next section is a later duplicate")
+        << QByteArray("[002]\r\nPath=first\r\n[001]\r\nPath=a\r\n[002]\r\nPath=second\r\n")
+        << QStringList{u""_s, u""_s} << QStringList{u"a"_s, u"first"_s};
     QTest::newRow("utf-8 with its mark") << QByteArray("\xEF\xBB\xBF[001]\nPath=\xC3\xA9\n")
                                          << QStringList{u""_s} << QStringList{u"\u00e9"_s};
     QTest::newRow("an empty path ends the list")
@@ -292,6 +299,33 @@ void TestFavorites::utf8FileWithoutMarkBecomesUtf16()
     QCOMPARE(bytes, utf16le(QString::fromLatin1(kComment + station(1, "u1", "Z\xFCrich") +
                                                 station(2, "u2", "caf\xE9"))));
     QCOMPARE(read(bytes).titelList(), (QStringList{u"Zürich"_s, u"café"_s}));
+}
+
+void TestFavorites::newFileThatCouldPassForUtf8_data()
+{
+    QTest::addColumn<QByteArray>("radioTxt");
+    QTest::addColumn<QStringList>("titles");
+    // Kept in the list as the source's Windows-1252 bytes, and as WTF-8 from a UTF-8 source: in
+    // Windows-1252 "\xC3\xA9" is valid UTF-8, so an ANSI file would read back as "é".
+    QTest::newRow("windows-1252 list")
+        << QByteArray("\xC3\xA9;http://a\r\n\xFF;\r\n") << QStringList{u"\u00c3\u00a9"_s};
+    QTest::newRow("utf-8 list") << QByteArray("\xC3\x83\xC2\xA9;http://a\r\n")
+                                << QStringList{u"\u00c3\u00a9"_s};
+}
+
+void TestFavorites::newFileThatCouldPassForUtf8()
+{
+    QFETCH(QByteArray, radioTxt);
+    QFETCH(QStringList, titles);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"radio.txt"_s), radioTxt);
+    Report report;
+    const Stations stations = ReadRadioTxt(dir.filePath(u"radio.txt"_s), report);
+    const QString path = dir.filePath(u"favorites.cfg"_s);
+    WriteFavoritesList(stations, path, report);
+    const QByteArray bytes = readFile(path);
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    QCOMPARE(read(bytes).titelList(), titles);
 }
 
 void TestFavorites::commentStaysOnce()

@@ -339,6 +339,9 @@ void TestPls::writesExactLines_data()
         << QStringList{u"a\r\nb\rc\nd"_s} << QStringList{u"u\n[playlist]"_s}
         << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=u [playlist]\r\n"
                       "title1=a b c d\r\n");
+    QTest::newRow("a lone CR within the first eight bytes")
+        << QStringList{u"abc\rdefgh"_s} << QStringList{u"http://a"_s}
+        << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=http://a\r\ntitle1=abc defgh\r\n");
 }
 
 void TestPls::writesExactLines()

@@ -141,13 +141,16 @@ void TestProfileFile::encodings()
 void TestProfileFile::largeSectionsFindEveryKey()
 {
     // Past a few dozen keys a section is looked up through an index; it must agree with the scan.
-    QByteArray text = "[playlist]\r\n";
+    // Read in file order, the entry after the last one found is tried first: File5 there is a
+    // later duplicate.
+    QByteArray text = "[playlist]\r\nfile5=first five\r\n";
     for (int i = 1; i <= 500; ++i)
         text += "File" + QByteArray::number(i) + "=u" + QByteArray::number(i) + "\r\n";
     text += "file7=later duplicate\r\n";
     ProfileFile file = ProfileFile::fromBytes(text);
     for (int i = 1; i <= 500; ++i)
-        QCOMPARE(file.read(u"playlist", u"file%1"_s.arg(i)), u"u%1"_s.arg(i));
+        QCOMPARE(file.read(u"playlist", u"file%1"_s.arg(i)),
+                 i == 5 ? u"first five"_s : u"u%1"_s.arg(i));
     QCOMPARE(file.read(u"playlist", u"file501", u"-"_s), u"-"_s);
     file.write(u"playlist", u"FILE501", u"new");
     file.write(u"playlist", u"file3", u"changed");
