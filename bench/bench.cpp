@@ -150,123 +150,195 @@ double copyBytes(const QString& source, qint64 targetSize, const QString& target
     return seconds(timer);
 }
 
-// One operation, timed inside this process; prints "seconds bytes-of-the-larger-file".
-int runOperation(const QString& op, qint64 n, const QString& dir)
+// A whole program run: its wall time and peak resident size. Its standard output goes to
+// stdoutPath, or into *captured, or nowhere; its standard error nowhere (tunerix's notes).
+struct ProcessRun {
+    double seconds = 0;
+    qint64 peakBytes = 0;
+};
+
+ProcessRun runProcess(const QStringList& arguments, const QString& stdoutPath = {},
+                      QByteArray* captured = nullptr)
 {
-    const QString txt = radioTxt(dir, n);
-    const QString cfg = favoritesFile(dir, n);
-    const QString out = u"%1/out-%2-%3"_s.arg(dir, op).arg(n);
-    QFile::remove(out);
+    QList<QByteArray> encoded;
+    for (const QString& a : arguments)
+        encoded.append(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : encoded)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeFd[2] = {-1, -1};
+    if (captured && pipe(pipeFd) != 0)
+        qFatal("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (captured) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
+    } else {
+        const QByteArray out =
+            QFile::encodeName(stdoutPath.isEmpty() ? u"/dev/null"_s : stdoutPath);
+        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot start %s", argv[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    if (captured) {
+        close(pipeFd[1]);
+        char buffer[256];
+        for (ssize_t got; (got = read(pipeFd[0], buffer, sizeof buffer)) > 0;)
+            captured->append(buffer, got);
+        close(pipeFd[0]);
+    }
+    int status;
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    const double t = seconds(timer);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s failed", argv[0]);
+    return {t, qint64(usage.ru_maxrss) * 1024};
+}
+
+// One measured operation at n stations: where its files are, and what it reports.
+struct Operation {
+    qint64 n = 0;
+    QString dir, txt, cfg, out;
     Report report;
     QElapsedTimer timer;
-    double t = 0;
-    qint64 larger = 0;
-    if (op == u"generate") {
-        // In a child, so that the parent, whose memory a spawned child starts with, stays small.
-        generateRadioTxt(txt, n);
-        const Stations stations = ReadRadioTxt(txt, report);
-        WriteFavoritesList(stations, cfg, report);
-        WritePlsPlaylist(stations, plsFile(dir, n), report);
-        WriteM3uPlaylist(stations, playlistFile(dir, n, u"m3u8"_s), report);
-        WriteXspfPlaylist(stations, playlistFile(dir, n, u"xspf"_s), report);
-        WriteStationsJson(stations, playlistFile(dir, n, u"json"_s), report);
-        generateDatabase(databaseFile(dir, n), stations);
-        QFile huge(hugeCountFile(dir));
-        if (!huge.open(QIODevice::WriteOnly) ||
-            huge.write("[playlist]\r\nnumberofentries=2147483647\r\nfile1=a\r\nfile2=b\r\n"
-                       "file3=c\r\n") < 0)
-            qFatal("cannot write %s", qPrintable(huge.fileName()));
-        larger = QFileInfo(cfg).size();
-    } else if (op == u"read-radio-txt") {
-        timer.start();
-        const Stations stations = ReadRadioTxt(txt, report);
-        t = seconds(timer);
-        larger = QFileInfo(txt).size();
-    } else if (op == u"write-favorites") {
-        const Stations stations = ReadRadioTxt(txt, report);
-        timer.start();
-        WriteFavoritesList(stations, out, report);
-        t = seconds(timer);
-        larger = QFileInfo(out).size();
-    } else if (op == u"read-favorites") {
-        timer.start();
-        const Stations stations = ReadFavoritesList(cfg, report);
-        t = seconds(timer);
-        larger = QFileInfo(cfg).size();
-    } else if (op == u"radio-txt-to-favorites") {
-        timer.start();
-        const Stations stations = ReadRadioTxt(txt, report);
-        WriteFavoritesList(stations, out, report);
-        t = seconds(timer);
-        larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
-    } else if (op == u"read-pls") {
-        timer.start();
-        const Stations stations = ReadPlsPlaylist(plsFile(dir, n), report);
-        t = seconds(timer);
-        larger = QFileInfo(plsFile(dir, n)).size();
-    } else if (op == u"write-pls") {
-        const Stations stations = ReadRadioTxt(txt, report);
-        timer.start();
-        WritePlsPlaylist(stations, out, report);
-        t = seconds(timer);
-        larger = QFileInfo(out).size();
-    } else if (op == u"radio-txt-to-pls") {
-        timer.start();
-        const Stations stations = ReadRadioTxt(txt, report);
-        WritePlsPlaylist(stations, out, report);
-        t = seconds(timer);
-        larger = qMax(QFileInfo(txt).size(), QFileInfo(out).size());
-    } else if (op.startsWith(u"read-") &&
-               (op.endsWith(u"m3u8") || op.endsWith(u"xspf") || op.endsWith(u"json"))) {
-        const QString extension = op.sliced(5);
-        const QString path = playlistFile(dir, n, extension);
-        const Reader read = extension == u"m3u8"_s   ? ReadM3uPlaylist
-                            : extension == u"xspf"_s ? ReadXspfPlaylist
-                                                     : ReadStationsJson;
-        timer.start();
-        const Stations stations = read(path, report);
-        t = seconds(timer);
-        larger = QFileInfo(path).size();
-    } else if (op.startsWith(u"write-") &&
-               (op.endsWith(u"m3u8") || op.endsWith(u"xspf") || op.endsWith(u"json"))) {
-        const QString extension = op.sliced(6);
-        const Writer write = extension == u"m3u8"_s   ? WriteM3uPlaylist
-                             : extension == u"xspf"_s ? WriteXspfPlaylist
-                                                      : WriteStationsJson;
-        const Stations stations = ReadRadioTxt(txt, report);
-        timer.start();
-        write(stations, out, report);
-        t = seconds(timer);
-        larger = QFileInfo(out).size();
-    } else if (op == u"read-database") {
-        timer.start();
-        const Stations stations = ReadFoobarDatabase(databaseFile(dir, n), report);
-        t = seconds(timer);
-        larger = QFileInfo(databaseFile(dir, n)).size();
-    } else if (op == u"sqlite3-shell") {
+    double seconds = -1; // set by stop(); left unset, the whole operation counts
+    qint64 larger = 0;   // the larger file of the operation
+    void start() { timer.start(); }
+    void stop() { seconds = ::seconds(timer); }
+};
+
+void generate(Operation& op)
+{
+    // In a child, so that the parent, whose memory a spawned child starts with, stays small.
+    generateRadioTxt(op.txt, op.n);
+    const Stations stations = ReadRadioTxt(op.txt, op.report);
+    WriteFavoritesList(stations, op.cfg, op.report);
+    WritePlsPlaylist(stations, plsFile(op.dir, op.n), op.report);
+    WriteM3uPlaylist(stations, playlistFile(op.dir, op.n, u"m3u8"_s), op.report);
+    WriteXspfPlaylist(stations, playlistFile(op.dir, op.n, u"xspf"_s), op.report);
+    WriteStationsJson(stations, playlistFile(op.dir, op.n, u"json"_s), op.report);
+    generateDatabase(databaseFile(op.dir, op.n), stations);
+    QFile huge(hugeCountFile(op.dir));
+    if (!huge.open(QIODevice::WriteOnly) ||
+        huge.write("[playlist]\r\nnumberofentries=2147483647\r\nfile1=a\r\nfile2=b\r\n"
+                   "file3=c\r\n") < 0)
+        qFatal("cannot write %s", qPrintable(huge.fileName()));
+    op.larger = QFileInfo(op.cfg).size();
+}
+
+// Reading a file: only the read is timed.
+std::function<void(Operation&)> reading(Reader read, std::function<QString(Operation&)> path)
+{
+    return [=](Operation& op) {
+        const QString source = path(op);
+        op.start();
+        const Stations stations = read(source, op.report);
+        op.stop();
+        op.larger = QFileInfo(source).size();
+    };
+}
+
+// Writing the semicolon list's stations: only the write is timed, or with the read too.
+std::function<void(Operation&)> writing(Writer write, bool withRead = false)
+{
+    return [=](Operation& op) {
+        if (withRead)
+            op.start();
+        const Stations stations = ReadRadioTxt(op.txt, op.report);
+        if (!withRead)
+            op.start();
+        write(stations, op.out, op.report);
+        op.stop();
+        op.larger = qMax(withRead ? QFileInfo(op.txt).size() : 0, QFileInfo(op.out).size());
+    };
+}
+
+// The source's bytes into a file of that target's size, plain or as our writers flush.
+std::function<void(Operation&)> copying(std::function<QString(Operation&)> target, bool flushed)
+{
+    return [=](Operation& op) {
+        op.seconds = copyBytes(op.txt, QFileInfo(target(op)).size(), op.out, flushed);
+        op.larger = qMax(QFileInfo(op.txt).size(), QFileInfo(target(op)).size());
+    };
+}
+
+const std::map<QString, std::function<void(Operation&)>>& operations()
+{
+    static const auto table = [] {
+        std::map<QString, std::function<void(Operation&)>> ops;
+        auto txt = [](Operation& op) { return op.txt; };
+        auto cfg = [](Operation& op) { return op.cfg; };
+        auto pls = [](Operation& op) { return plsFile(op.dir, op.n); };
+        ops[u"generate"_s] = generate;
+        ops[u"read-radio-txt"_s] = reading(ReadRadioTxt, txt);
+        ops[u"read-favorites"_s] = reading(ReadFavoritesList, cfg);
+        ops[u"read-pls"_s] = reading(ReadPlsPlaylist, pls);
+        ops[u"read-pls-huge-count"_s] =
+            reading(ReadPlsPlaylist, [](Operation& op) { return hugeCountFile(op.dir); });
+        ops[u"read-database"_s] =
+            reading(ReadFoobarDatabase, [](Operation& op) { return databaseFile(op.dir, op.n); });
+        ops[u"write-favorites"_s] = writing(WriteFavoritesList);
+        ops[u"write-pls"_s] = writing(WritePlsPlaylist);
+        ops[u"radio-txt-to-favorites"_s] = writing(WriteFavoritesList, true);
+        ops[u"radio-txt-to-pls"_s] = writing(WritePlsPlaylist, true);
+        const std::pair<QString, std::pair<Reader, Writer>> playlists[] = {
+            {u"m3u8"_s, {ReadM3uPlaylist, WriteM3uPlaylist}},
+            {u"xspf"_s, {ReadXspfPlaylist, WriteXspfPlaylist}},
+            {u"json"_s, {ReadStationsJson, WriteStationsJson}},
+        };
+        for (const auto& [extension, io] : playlists) {
+            ops[u"read-"_s + extension] = reading(io.first, [extension](Operation& op) {
+                return playlistFile(op.dir, op.n, extension);
+            });
+            ops[u"write-"_s + extension] = writing(io.second);
+        }
         // The same query printed into a file by SQLite's own shell.
-        timer.start();
-        const QString command = u"sqlite3 -readonly '%1' '%2' > '%3'"_s.arg(
-            databaseFile(dir, n), QString::fromLatin1(kFoobarQuery), out);
-        if (std::system(command.toLocal8Bit().constData()) != 0)
-            qFatal("sqlite3 failed");
-        t = seconds(timer);
-        larger = QFileInfo(databaseFile(dir, n)).size();
-    } else if (op == u"read-pls-huge-count") {
-        timer.start();
-        const Stations stations = ReadPlsPlaylist(hugeCountFile(dir), report);
-        t = seconds(timer);
-        larger = QFileInfo(hugeCountFile(dir)).size();
-    } else if (op.startsWith(u"copy")) {
-        // copy-<target>[-flushed]: the source's bytes into a file of that target's size
-        const QString target = op.contains(u"pls"_s) ? plsFile(dir, n) : cfg;
-        t = copyBytes(txt, QFileInfo(target).size(), out, op.endsWith(u"flushed"_s));
-        larger = qMax(QFileInfo(txt).size(), QFileInfo(target).size());
-    } else {
-        std::fprintf(stderr, "unknown operation %s\n", qPrintable(op));
+        ops[u"sqlite3-shell"_s] = [](Operation& op) {
+            op.seconds = runProcess({u"sqlite3"_s, u"-readonly"_s, databaseFile(op.dir, op.n),
+                                     QString::fromLatin1(kFoobarQuery)},
+                                    op.out)
+                             .seconds;
+            op.larger = QFileInfo(databaseFile(op.dir, op.n)).size();
+        };
+        for (const bool flushed : {false, true}) {
+            const QString suffix = flushed ? u"-flushed"_s : QString();
+            ops[u"copy-favorites"_s + suffix] = copying(cfg, flushed);
+            ops[u"copy-pls"_s + suffix] = copying(pls, flushed);
+        }
+        return ops;
+    }();
+    return table;
+}
+
+// One operation, timed inside this process; prints "seconds bytes-of-the-larger-file".
+int runOperation(const QString& name, qint64 n, const QString& dir)
+{
+    const auto found = operations().find(name);
+    if (found == operations().end()) {
+        std::fprintf(stderr, "unknown operation %s\n", qPrintable(name));
         return 2;
     }
-    std::printf("%.6f %lld\n", t, static_cast<long long>(larger));
+    Operation op;
+    op.n = n;
+    op.dir = dir;
+    op.txt = radioTxt(dir, n);
+    op.cfg = favoritesFile(dir, n);
+    op.out = u"%1/out-%2-%3"_s.arg(dir, name).arg(n);
+    QFile::remove(op.out);
+    op.timer.start();
+    found->second(op);
+    if (op.seconds < 0)
+        op.stop();
+    std::printf("%.6f %lld\n", op.seconds, static_cast<long long>(op.larger));
     return 0;
 }
 
@@ -276,83 +348,22 @@ struct Measure {
     qint64 peakBytes = 0;
 };
 
-// Best of three runs; the peak memory of the child counts.
+// Best of three runs, each in a process of its own; the peak memory of the child counts.
 Measure measure(const QString& self, const QString& op, qint64 n, const QString& dir, int runs = 3)
 {
     Measure best;
     for (int run = 0; run < runs; ++run) {
-        int pipeFd[2];
-        if (pipe(pipeFd) != 0)
-            qFatal("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
-        const QByteArray exe = QFile::encodeName(self), opArg = op.toUtf8(),
-                         nArg = QByteArray::number(n), dirArg = QFile::encodeName(dir);
-        char* argv[] = {const_cast<char*>(exe.constData()),    const_cast<char*>("--op"),
-                        const_cast<char*>(opArg.constData()),  const_cast<char*>(nArg.constData()),
-                        const_cast<char*>(dirArg.constData()), nullptr};
-        pid_t pid;
-        if (posix_spawn(&pid, exe.constData(), &actions, nullptr, argv, environ) != 0)
-            qFatal("spawn");
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeFd[1]);
         QByteArray output;
-        char buffer[256];
-        for (ssize_t got; (got = read(pipeFd[0], buffer, sizeof buffer)) > 0;)
-            output.append(buffer, got);
-        close(pipeFd[0]);
-        int status;
-        struct rusage usage;
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            qFatal("%s failed", qPrintable(op));
+        const ProcessRun r =
+            runProcess({self, u"--op"_s, op, QString::number(n), dir}, {}, &output);
         const QList<QByteArray> fields = output.trimmed().split(' ');
         const double t = fields.value(0).toDouble();
         if (run == 0 || t < best.seconds)
             best.seconds = t;
         best.fileBytes = fields.value(1).toLongLong();
-        best.peakBytes = qMax(best.peakBytes, qint64(usage.ru_maxrss) * 1024);
+        best.peakBytes = qMax(best.peakBytes, r.peakBytes);
     }
     return best;
-}
-
-// A whole program run: its wall time and peak resident size. stdoutPath, when given, receives
-// what it prints.
-struct ProcessRun {
-    double seconds = 0;
-    qint64 peakBytes = 0;
-};
-
-ProcessRun runProcess(const QStringList& arguments, const QString& stdoutPath = {})
-{
-    QList<QByteArray> encoded;
-    for (const QString& a : arguments)
-        encoded.append(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : encoded)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray out = QFile::encodeName(stdoutPath.isEmpty() ? u"/dev/null"_s : stdoutPath);
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // tunerix's warnings
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        qFatal("cannot start %s", argv[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    int status;
-    struct rusage usage;
-    wait4(pid, &status, 0, &usage);
-    const double t = seconds(timer);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s failed", argv[0]);
-    return {t, qint64(usage.ru_maxrss) * 1024};
 }
 
 double median(QList<double> values)
@@ -366,6 +377,7 @@ struct WholeConversion {
     QString from, to, source;
     double target; // the ratio to reach
     bool againstShell = false;
+    bool targetThere = false; // the window's second run: the favourites file exists already
 };
 
 // Each conversion as a whole tunerix process, against a durable copy of the same source into the
@@ -379,18 +391,25 @@ void wholeConversions(qint64 n, const QString& dir,
     QDir().mkpath(out);
     const WholeConversion conversions[] = {
         {"radio-txt -> radio.pls", u"radio-txt"_s, u"pls"_s, radioTxt(dir, n), 4},
-        {"radio-txt -> favorites.cfg", u"radio-txt"_s, u"kavelo"_s, radioTxt(dir, n), 5},
-        {"radio.pls -> radio.pls", u"pls"_s, u"pls"_s, plsFile(dir, n), 5},
-        {"favorites.cfg -> radio.pls", u"kavelo"_s, u"pls"_s, favoritesFile(dir, n), 2},
+        {"radio-txt -> favorites.cfg", u"radio-txt"_s, u"kavelo"_s, radioTxt(dir, n), 3},
+        {"  the file already there", u"radio-txt"_s, u"kavelo"_s, radioTxt(dir, n), 5, false, true},
+        {"radio.pls -> radio.pls", u"pls"_s, u"pls"_s, plsFile(dir, n), 3},
+        {"favorites.cfg -> radio.pls", u"kavelo"_s, u"pls"_s, favoritesFile(dir, n), 1.5},
         {"database -> radio.pls", u"foobar"_s, u"pls"_s, databaseFile(dir, n), 2, true},
     };
     for (const WholeConversion& c : conversions) {
         QList<double> ours, reference;
         qint64 peak = 0;
+        const QStringList convert{
+            QStringLiteral(TUNERIX_CLI), u"--from"_s, c.from,  u"--to"_s, c.to,
+            u"--output-dir"_s,           out,         c.source};
+        QFile::remove(out + u"/favorites.cfg"_s);
+        if (c.targetThere)
+            runProcess(convert);
         for (int run = 0; run < 5; ++run) {
-            QFile::remove(out + u"/favorites.cfg"_s); // a fresh target each time
-            const ProcessRun r = runProcess({QStringLiteral(TUNERIX_CLI), u"--from"_s, c.from,
-                                             u"--to"_s, c.to, u"--output-dir"_s, out, c.source});
+            if (!c.targetThere)
+                QFile::remove(out + u"/favorites.cfg"_s); // a fresh target each time
+            const ProcessRun r = runProcess(convert);
             ours.append(r.seconds);
             peak = qMax(peak, r.peakBytes);
             reference.append(c.againstShell ? runProcess({u"sqlite3"_s, u"-readonly"_s, c.source,
@@ -403,10 +422,13 @@ void wholeConversions(qint64 n, const QString& dir,
                                                   .seconds);
         }
         const QString written = out + (c.to == u"pls"_s ? u"/radio.pls"_s : u"/favorites.cfg"_s);
-        const qint64 larger = qMax(QFileInfo(c.source).size(), QFileInfo(written).size());
+        // Updating a file holds the source and the old file: both count then.
+        const qint64 larger = c.targetThere
+                                  ? QFileInfo(c.source).size() + QFileInfo(written).size()
+                                  : qMax(QFileInfo(c.source).size(), QFileInfo(written).size());
         const double t = median(ours), d = median(reference);
         times[u"whole "_s + QString::fromLatin1(c.name)][n] = t;
-        std::printf("%-28s %9lld %10.1f %9.1f %6.1f %6.0f%s %9.1f %7.2f\n", c.name,
+        std::printf("%-28s %9lld %10.1f %9.1f %6.1f %6.1f%s %9.1f %7.2f\n", c.name,
                     static_cast<long long>(n), t * 1e3, d * 1e3, t / d, c.target,
                     c.againstShell ? " (shell)" : "        ", double(peak) / 1e6,
                     double(peak) / double(larger));
@@ -417,14 +439,8 @@ void wholeConversions(qint64 n, const QString& dir,
 double cpSeconds(const QString& source, const QString& dir)
 {
     double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString command = u"cp '%1' '%2/cp-copy'"_s.arg(source, dir);
-        if (std::system(command.toLocal8Bit().constData()) != 0)
-            qFatal("cp failed");
-        best = qMin(best, seconds(timer));
-    }
+    for (int run = 0; run < 3; ++run)
+        best = qMin(best, runProcess({u"cp"_s, source, dir + u"/cp-copy"_s}).seconds);
     return best;
 }
 
@@ -508,7 +524,8 @@ int main(int argc, char* argv[])
     }
     std::printf("\nWhole tunerix processes, beside D: a durable copy of the same source (dd bs=1M\n"
                 "conv=fsync) or the sqlite3 shell's export of the same query; alternating runs,\n"
-                "medians of five; peak over the larger of source and target.\n\n");
+                "medians of five; peak over the larger of source and target (over both when the\n"
+                "target is there already).\n\n");
     std::printf("%-28s %9s %10s %9s %6s %14s %9s %7s\n", "conversion", "stations", "tunerix ms",
                 "D ms", "x D", "target", "peak MB", "x file");
     for (const qint64 n : sizes)
