@@ -224,7 +224,7 @@ QString failureLine(const ConversionError& error, const QString& fallbackPath)
     if (!path.isEmpty() && !message.contains(QDir::toNativeSeparators(path)))
         line += QDir::toNativeSeparators(path) + u": "_s;
     line += message;
-    if (error.systemError() != 0) {
+    if (error.systemError().isSet()) {
         const QString reason = systemReason(error.systemError());
         if (!reason.isEmpty() && !message.contains(reason))
             line += u" ("_s + reason + u')';

@@ -2,6 +2,8 @@
 // shows it in its error box, the CLI prints it and exits 1.
 #pragma once
 
+#include "core/SystemError.h"
+
 #include <QString>
 #include <exception>
 
@@ -17,8 +19,8 @@ public:
         : m_message(std::move(message)), m_utf8(m_message.toUtf8()), m_presentation(presentation)
     {
     }
-    // A failure of the system: code is errno here, a Windows error code on Windows.
-    static ConversionError fromSystem(QString message, int code)
+    // A failure of the system, with the system's code for it.
+    static ConversionError fromSystem(QString message, SystemError code)
     {
         ConversionError error(std::move(message));
         error.m_systemError = code;
@@ -35,15 +37,15 @@ public:
         if (m_path.isEmpty())
             m_path = path;
     }
-    // The system's error code behind the message, or 0.
-    int systemError() const noexcept { return m_systemError; }
+    // The system's error code behind the message, if any.
+    SystemError systemError() const noexcept { return m_systemError; }
 
 private:
     QString m_message;
     QByteArray m_utf8;
     Presentation m_presentation;
     QString m_path;
-    int m_systemError = 0;
+    SystemError m_systemError;
 };
 
 // The error box's rule: a "." follows a message whose last character comes after "." in Unicode

@@ -8,10 +8,11 @@
 
 #include <cstring>
 
+#include <cerrno>
+
 #ifdef Q_OS_WIN
 #include "platform/win32/Files.h"
 #else
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -22,22 +23,74 @@
 
 using namespace Qt::StringLiterals;
 
-QString systemReason(int osError)
+SystemError platformError(long code)
 {
 #ifdef Q_OS_WIN
-    return QString::fromStdWString(win32::systemMessage(win32::Error(osError)));
+    return SystemError::windows(static_cast<unsigned long>(code));
 #else
-    QString cause = qt_error_string(osError);
-    while (!cause.isEmpty() && (cause.back().isSpace() || cause.back() == u'.'))
-        cause.chop(1);
-    return cause;
+    return SystemError::posix(int(code));
 #endif
 }
 
-QString openFailureMessage(const QString& path, int osError)
+namespace {
+
+#ifdef Q_OS_WIN
+// The Windows code of the same meaning as an errno value, 0 for none.
+unsigned long windowsCodeFor(long errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+        return 2; // ERROR_FILE_NOT_FOUND
+    case ENOTDIR:
+        return 3; // ERROR_PATH_NOT_FOUND
+    case EMFILE:
+    case ENFILE:
+        return 4; // ERROR_TOO_MANY_OPEN_FILES
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return 5; // ERROR_ACCESS_DENIED
+    case EEXIST:
+        return 80; // ERROR_FILE_EXISTS
+    case ENOSPC:
+    case EFBIG:
+        return 112; // ERROR_DISK_FULL
+    case ENAMETOOLONG:
+        return 206; // ERROR_FILENAME_EXCED_RANGE
+    case EIO:
+        return 1117; // ERROR_IO_DEVICE
+    }
+    return 0;
+}
+#endif
+
+} // namespace
+
+QString systemReason(SystemError error)
+{
+    QString cause;
+#ifdef Q_OS_WIN
+    unsigned long code = static_cast<unsigned long>(error.code);
+    if (error.origin == SystemError::Origin::Posix)
+        code = windowsCodeFor(error.code);
+    if (code != 0)
+        return QString::fromStdWString(win32::systemMessage(win32::Error(code)));
+    cause = qt_error_string(int(error.code));
+#else
+    if (error.origin == SystemError::Origin::Windows)
+        return ioErrorMessage(int(error.code));
+    cause = qt_error_string(int(error.code));
+#endif
+    while (!cause.isEmpty() && (cause.back().isSpace() || cause.back() == u'.'))
+        cause.chop(1);
+    return cause;
+}
+
+QString openFailureMessage(const QString& path, SystemError error)
 {
     return u"Datei %1 kann nicht geöffnet werden. %2"_s.arg(QDir::toNativeSeparators(path),
-                                                            systemReason(osError));
+                                                            systemReason(error));
 }
 
 namespace {
@@ -55,24 +108,54 @@ QString ioErrorMessage(int code)
 }
 
 namespace {
-// The platform's reader; *error is the OS error code of a failure.
+// The platform's reader; *error is the system's code for a failure.
 ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes,
-                     int* error);
+                     SystemError* error);
 } // namespace
 
 ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes)
 {
-    int error = 0;
+    SystemError error;
     return readBytes(path, bytes, sizeLimit, maxBytes, &error);
 }
 
 QByteArray readFile(const QString& path, qint64 maxBytes)
 {
     QByteArray bytes;
-    int error = 0;
+    SystemError error;
     if (readBytes(path, &bytes, -1, maxBytes, &error) == ReadStatus::Ok)
         return bytes;
     throw ConversionError::fromSystem(openFailureMessage(path, error), error);
+}
+
+QString ioFailureMessage(SystemError error)
+{
+    if (error.origin == SystemError::Origin::Windows)
+        return ioErrorMessage(int(error.code));
+    switch (error.code) {
+    // A writer meets these for a missing directory or a path through a file: Windows reports the
+    // path not found (3) there, not the file (2).
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return ioErrorMessage(3);
+    case EMFILE:
+    case ENFILE:
+        return ioErrorMessage(4);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return ioErrorMessage(5);
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG: // past the size limit: as good as a full disk
+        return ioErrorMessage(101);
+    }
+    // Any other errno stands as itself, not as the Windows code of the same number.
+    return unknownIoError(int(error.code));
 }
 
 std::shared_ptr<const SourceBytes> SourceBytes::tryOpen(const QString& path)
@@ -121,12 +204,12 @@ std::wstring wide(const QString& s)
 }
 
 ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes,
-                     int* error)
+                     SystemError* error)
 {
     win32::InputFile file(wide(path));
     std::int64_t size = 0;
     if (!file.isOpen() || !file.diskFileSize(&size, sizeLimit)) {
-        *error = int(file.error());
+        *error = SystemError::windows(file.error());
         return file.missing() ? ReadStatus::Missing : ReadStatus::Unreadable;
     }
     bytes->resize(qsizetype(maxBytes >= 0 ? qMin(size, maxBytes) : size));
@@ -134,7 +217,7 @@ ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, q
     while (done < bytes->size()) {
         std::size_t got = 0;
         if (!file.read(bytes->data() + done, std::size_t(bytes->size() - done), &got)) {
-            *error = int(file.error());
+            *error = SystemError::windows(file.error());
             return ReadStatus::Unreadable;
         }
         if (got == 0)
@@ -160,11 +243,6 @@ bool mayWriteIn(const QString& directory)
     return win32::canCreateFileIn(native.toStdWString());
 }
 
-QString ioFailureMessage(int osError)
-{
-    return ioErrorMessage(osError);
-}
-
 std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
 {
     std::shared_ptr<SourceBytes> source(new SourceBytes);
@@ -183,7 +261,7 @@ bool AtomicFile::open()
     m_file = std::make_unique<win32::ReplacingFile>(wide(m_path));
     if (m_file->open())
         return true;
-    m_error = int(m_file->error());
+    m_error = SystemError::windows(m_file->error());
     return false;
 }
 
@@ -191,7 +269,7 @@ bool AtomicFile::write(QByteArrayView bytes)
 {
     if (m_file->write(bytes.data(), std::size_t(bytes.size())))
         return true;
-    m_error = int(m_file->error());
+    m_error = SystemError::windows(m_file->error());
     return false;
 }
 
@@ -199,7 +277,7 @@ bool AtomicFile::commit()
 {
     if (m_file->commit())
         return true;
-    m_error = int(m_file->error());
+    m_error = SystemError::windows(m_file->error());
     return false;
 }
 
@@ -279,10 +357,10 @@ ReadStatus readPosix(const QString& path, QByteArray* bytes, qint64 sizeLimit, q
 }
 
 ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, qint64 maxBytes,
-                     int* error)
+                     SystemError* error)
 {
     const ReadStatus status = readPosix(path, bytes, sizeLimit, maxBytes);
-    *error = errno;
+    *error = SystemError::posix(errno);
     return status;
 }
 
@@ -314,32 +392,6 @@ bool mayWriteIn(const QString& directory)
     // As for a target: a directory without any write permission is refused even for root.
     return encodePath(directory, &p) && stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
            (st.st_mode & 0222) != 0 && access(p.constData(), W_OK | X_OK) == 0;
-}
-
-QString ioFailureMessage(int osError)
-{
-    switch (osError) {
-    // A writer meets these for a missing directory or a path through a file: Windows reports the
-    // path not found (3) there, not the file (2).
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        return ioErrorMessage(3);
-    case EMFILE:
-    case ENFILE:
-        return ioErrorMessage(4);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return ioErrorMessage(5);
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: // past the size limit: as good as a full disk
-        return ioErrorMessage(101);
-    }
-    // Any other errno stands as itself, not as the Windows code of the same number.
-    return unknownIoError(osError);
 }
 
 std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
@@ -386,7 +438,7 @@ bool AtomicFile::open()
 {
     QByteArray target;
     if (!encodePath(m_path, &target)) {
-        m_error = errno;
+        m_error = SystemError::posix(errno);
         return false;
     }
     // Replace what a symbolic link leads to, not the link.
@@ -404,13 +456,13 @@ bool AtomicFile::open()
     // holds for every user: a file without any write permission is refused even for root.
     if (exists && !S_ISDIR(st.st_mode) &&
         ((st.st_mode & 0222) == 0 || access(target.constData(), W_OK) != 0)) {
-        m_error = (st.st_mode & 0222) == 0 ? EACCES : errno;
+        m_error = SystemError::posix((st.st_mode & 0222) == 0 ? EACCES : errno);
         return false;
     }
     QByteArray temp = target + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        m_error = errno;
+        m_error = SystemError::posix(errno);
         return false;
     }
     m_fd = fd;
@@ -424,7 +476,7 @@ bool AtomicFile::open()
         mode = 0666 & ~mask;
     }
     if (fchmod(fd, mode) != 0) {
-        m_error = errno;
+        m_error = SystemError::posix(errno);
         discard();
         return false;
     }
@@ -440,7 +492,7 @@ bool AtomicFile::write(QByteArrayView bytes)
         if (done < 0) {
             if (errno == EINTR)
                 continue;
-            m_error = errno;
+            m_error = SystemError::posix(errno);
             discard();
             return false;
         }
@@ -455,19 +507,19 @@ bool AtomicFile::commit()
     const int fd = m_fd;
     m_fd = -1;
     if (fdatasync(fd) != 0) {
-        m_error = errno;
+        m_error = SystemError::posix(errno);
         ::close(fd);
         discard();
         return false;
     }
     if (::close(fd) != 0) {
-        m_error = errno;
+        m_error = SystemError::posix(errno);
         discard();
         return false;
     }
     if (rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) !=
         0) {
-        m_error = errno;
+        m_error = SystemError::posix(errno);
         discard();
         return false;
     }

@@ -1,6 +1,8 @@
 // Files at the edge: reading a whole file, the existence test, and atomic replacement.
 #pragma once
 
+#include "core/SystemError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -12,12 +14,15 @@ namespace win32 {
 class ReplacingFile;
 }
 
-// The system's own text for an error code (errno here, a Windows code on Windows), in the user's
-// language, without a closing full stop.
-QString systemReason(int osError);
+// This platform's code as a SystemError: errno here, GetLastError's code on Windows.
+SystemError platformError(long code);
+
+// The system's own text for an error code, in the user's language, without a closing full stop.
+// On Windows an errno value reads as the Windows code of the same meaning.
+QString systemReason(SystemError error);
 
 // "Datei %1 kann nicht geöffnet werden. %2": the path and the system's text for the cause.
-QString openFailureMessage(const QString& path, int osError);
+QString openFailureMessage(const QString& path, SystemError error);
 
 // The whole file, or its first maxBytes when maxBytes is not negative. Throws
 // ConversionError(openFailureMessage) when it cannot be opened or read; anything but a regular
@@ -65,10 +70,10 @@ bool mayWriteIn(const QString& directory);
 // The platform's message for an input/output error code (2 "Datei nicht gefunden", ...).
 QString ioErrorMessage(int code);
 
-// The input/output error message for a failed write. On Windows by its own code; here errno is
-// mapped to the code a Windows user would see (ENOENT and ENOTDIR give 3, EACCES 5, ENOSPC 101,
-// ...), and any other errno value stands as itself in "E/A-Fehler %d".
-QString ioFailureMessage(int osError);
+// The input/output error message for a failed write. A Windows code by itself; errno mapped to the
+// code a Windows user would see (ENOENT and ENOTDIR give 3, EACCES 5, ENOSPC 101, ...), and any
+// other errno value stands as itself in "E/A-Fehler %d".
+QString ioFailureMessage(SystemError error);
 
 // Writes a file beside its target and renames it over the target only when every byte has been
 // written, flushed and closed. A failure leaves the target as it was and removes the temporary.
@@ -82,12 +87,12 @@ public:
     bool open();
     bool write(QByteArrayView bytes);
     bool commit();
-    // The OS error code of the first failure (errno here, GetLastError on Windows).
-    int error() const { return m_error; }
+    // The system's code for the first failure.
+    SystemError error() const { return m_error; }
 
 private:
     QString m_path;
-    int m_error = 0;
+    SystemError m_error;
 #ifdef Q_OS_WIN
     std::unique_ptr<win32::ReplacingFile> m_file;
 #else

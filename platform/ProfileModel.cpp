@@ -26,7 +26,8 @@ QByteArrayView asGiven(QByteArrayView name)
     return trimmedBlanks(cutAtNul(name));
 }
 
-// The name of a "[name]" line, or false when the line is no section header.
+// The name of a "[name]" line (its content, up to a NUL), or false when the line is no section
+// header.
 bool headerName(QByteArrayView line, QByteArrayView* name)
 {
     qsizetype i = 0;
@@ -34,7 +35,6 @@ bool headerName(QByteArrayView line, QByteArrayView* name)
         ++i;
     if (i == line.size() || line[i] != '[')
         return false;
-    line = cutAtNul(line);
     const qsizetype close = line.lastIndexOf(']');
     if (close <= i)
         return false;
@@ -42,12 +42,11 @@ bool headerName(QByteArrayView line, QByteArrayView* name)
     return true;
 }
 
-// Key and value of an entry line. "key=value"; or a line without "=", which is an entry named by
-// its whole trimmed text with no value (*valued false): it reads as the default and hides later
-// entries of its name. Comment lines and blank lines are no entries.
+// Key and value of an entry line (its content, up to a NUL). "key=value"; or a line without "=",
+// which is an entry named by its whole trimmed text with no value (*valued false): it reads as the
+// default and hides later entries of its name. Comment lines and blank lines are no entries.
 bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value, bool* valued = nullptr)
 {
-    line = cutAtNul(line);
     qsizetype i = 0;
     while (i < line.size() && isBlank(line[i]))
         ++i;
@@ -155,6 +154,7 @@ void ProfileModel::parse(QByteArrayView bytes, std::shared_ptr<const void> keepe
         m_base = *holder;
         m_keeper = std::move(holder);
     }
+    m_hasNul = false;
     if (m_base.size() > maxTextSize) { // UTF-16 grows when it becomes WTF-8
         m_base = {};
         m_keeper.reset();
@@ -180,18 +180,25 @@ void ProfileModel::index(qsizetype start)
     m_sections.append(Section{-1});
 
     const char* text = m_base.data();
-    forEachLine(text + start, m_base.size() - start, [&](qsizetype b, qsizetype e) {
-        const auto line = qint32(m_lines.size());
-        m_lines.append({quint32(start + b), -1});
-        QByteArrayView name;
-        if (headerName(QByteArrayView(text + start + b, e - b), &name)) {
-            m_sections.append(Section{line});
-            return;
-        }
-        link(qint32(m_sections.size() - 1), line);
-    });
+    forEachLine(
+        text + start, m_base.size() - start,
+        [&](qsizetype b, qsizetype e) {
+            const auto line = qint32(m_lines.size());
+            m_lines.append({quint32(start + b), -1});
+            QByteArrayView name;
+            QByteArrayView content(text + start + b, e - b);
+            if (m_hasNul)
+                content = cutAtNul(content);
+            if (headerName(content, &name)) {
+                m_sections.append(Section{line});
+                return;
+            }
+            link(qint32(m_sections.size() - 1), line);
+        },
+        &m_hasNul);
 
     // The first section of a name counts; later ones are kept but never found.
+    m_sectionNames.parsed.reserve(m_sections.size());
     for (qint32 i = 0; i < qint32(m_sections.size()); ++i)
         m_sectionNames.parsed.add(hashName(sectionName(i)), i);
     m_sectionNames.parsed.sort(
@@ -226,19 +233,25 @@ QByteArrayView ProfileModel::lineText(qint32 line) const
     return QByteArrayView(p, findLineEnd(p, end) - p);
 }
 
+// A line as the profile rules see it: up to a NUL.
+QByteArrayView ProfileModel::lineContent(qint32 line) const
+{
+    return m_hasNul ? cutAtNul(lineText(line)) : lineText(line);
+}
+
 QByteArrayView ProfileModel::sectionName(qint32 section) const
 {
     const qint32 header = m_sections[section].header;
     QByteArrayView name;
     if (header >= 0)
-        headerName(lineText(header), &name);
+        headerName(lineContent(header), &name);
     return name;
 }
 
 QByteArrayView ProfileModel::lineKey(qint32 line) const
 {
     QByteArrayView key;
-    entry(lineText(line), &key, nullptr);
+    entry(lineContent(line), &key, nullptr);
     return key;
 }
 
@@ -287,10 +300,11 @@ void ProfileModel::buildKeyIndex(qint32 section) const
     const Section& s = m_sections[section];
     s.keyIndex = qint32(m_keyIndexes.size());
     profile::SortedNames& index = m_keyIndexes.emplace_back().parsed;
+    index.reserve(s.count);
     m_shadowedLines.resize(m_lines.size());
     for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
         QByteArrayView key;
-        if (entry(lineText(line), &key, nullptr))
+        if (entry(lineContent(line), &key, nullptr))
             index.add(hashName(key), line);
     }
     index.sort([&](qint32 a, qint32 b) { return sameName(lineKey(a), lineKey(b)); },
@@ -308,7 +322,8 @@ qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
         const qint32 next = m_lastKeyLine >= 0 ? m_lines[m_lastKeyLine].next : -1;
         QByteArrayView k;
         if (next >= 0 && size_t(next) < m_shadowedLines.size() && !m_shadowedLines[size_t(next)] &&
-            m_lastKeySection == section && entry(lineText(next), &k, nullptr) && sameName(k, key))
+            m_lastKeySection == section && entry(lineContent(next), &k, nullptr) &&
+            sameName(k, key))
             found = next;
         else {
             const Names& names = m_keyIndexes[size_t(s.keyIndex)];
@@ -321,7 +336,7 @@ qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
     } else {
         for (qint32 line = s.first; line >= 0 && found < 0; line = m_lines[line].next) {
             QByteArrayView k;
-            if (entry(lineText(line), &k, nullptr) && sameName(k, key))
+            if (entry(lineContent(line), &k, nullptr) && sameName(k, key))
                 found = line;
         }
     }
@@ -345,7 +360,7 @@ std::optional<ProfileModel::Text> ProfileModel::value(QByteArrayView section,
         return std::nullopt;
     QByteArrayView found, value;
     bool valued = false;
-    entry(lineText(line), &found, &value, &valued);
+    entry(lineContent(line), &found, &value, &valued);
     if (!valued)
         return std::nullopt;
     return Text{unquoted(value), m_windows1252};
@@ -359,7 +374,7 @@ void ProfileModel::forEachKey(QByteArrayView section, const std::function<void(T
         return;
     for (qint32 line = m_sections[s].first; line >= 0; line = m_lines[line].next) {
         QByteArrayView key;
-        if (entry(lineText(line), &key, nullptr))
+        if (entry(lineContent(line), &key, nullptr))
             visit({key, m_windows1252});
     }
 }
@@ -387,8 +402,10 @@ quint32 ProfileModel::store(QByteArrayView a, QByteArrayView b, QByteArrayView c
     m_added.resize(at + a.size() + b.size() + c.size() + 1);
     char* p = m_added.data() + at;
     for (const QByteArrayView part : {a, b, c}) {
-        if (!part.isEmpty())
+        if (!part.isEmpty()) {
             std::memcpy(p, part.data(), size_t(part.size()));
+            m_hasNul = m_hasNul || std::memchr(part.data(), 0, size_t(part.size()));
+        }
         p += part.size();
     }
     *p = '\n';
@@ -422,7 +439,7 @@ void ProfileModel::appendLine(qint32 section, quint32 begin)
     link(section, line);
     const Section& s = m_sections[section];
     QByteArrayView key;
-    if (s.keyIndex >= 0 && entry(lineText(line), &key, nullptr)) {
+    if (s.keyIndex >= 0 && entry(lineContent(line), &key, nullptr)) {
         m_keyIndexes[size_t(s.keyIndex)].added.add(
             hashName(key), line, [&](qint32 id) { return sameName(lineKey(id), key); });
     }
@@ -521,7 +538,7 @@ void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, Q
     }
     QByteArrayView oldKey, oldValue;
     bool valued = false;
-    entry(lineText(line), &oldKey, &oldValue, &valued);
+    entry(lineContent(line), &oldKey, &oldValue, &valued);
     if (valued && oldValue == value)
         return;
     // The key keeps its spelling in the file; copied first, as storing may move the text.
@@ -562,12 +579,12 @@ void ProfileModel::writeLinesInForm(qint32 section, const QList<QByteArray>& lin
         qint32 at = line;
         qsizetype matched = 0;
         for (; matched < k - 1 && at >= 0; ++matched, at = m_lines[at].next) {
-            if (!sameName(trimmedBlanks(cutAtNul(lineText(at))), lines[matched]))
+            if (!sameName(trimmedBlanks(lineContent(at)), lines[matched]))
                 break;
         }
         if (matched < k - 1 || at < 0)
             continue;
-        const QByteArrayView last = cutAtNul(lineText(at));
+        const QByteArrayView last = lineContent(at);
         const qsizetype eq = last.indexOf('=');
         if (eq < 0 || !sameName(trimmedBlanks(last.first(eq)), lines[k - 1]))
             continue;

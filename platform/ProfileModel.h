@@ -105,6 +105,7 @@ private:
     void index(qsizetype start);
     void link(qint32 section, qint32 line);
     QByteArrayView lineText(qint32 line) const;
+    QByteArrayView lineContent(qint32 line) const;
     QByteArrayView sectionName(qint32 section) const;
     QByteArrayView lineKey(qint32 line) const;
     std::optional<QByteArrayView> inForm(Text text, QByteArray& scratch) const;
@@ -126,6 +127,7 @@ private:
     QByteArrayView m_base;      // the text as parsed, in the model's form
     QByteArray m_added;         // written lines after it, an LF after each
     bool m_windows1252 = false; // the form: Windows-1252, else WTF-8
+    bool m_hasNul = false;      // some line holds a NUL, which ends what the rules see of it
     QList<Line> m_lines;
     QList<Section> m_sections;
     // The parsed names, sorted once; the names writes add, in a hash index beside them.

@@ -122,6 +122,11 @@ private:
 // rarely search it at all.
 class SortedNames {
 public:
+    void reserve(qsizetype ids)
+    {
+        m_entries.reserve(size_t(ids));
+        adviseLargePages(m_entries.data(), ids * qsizetype(sizeof(Entry)));
+    }
     void add(quint32 hash, qint32 id) { m_entries.push_back({hash, id}); }
     // Sorts, and calls shadowed(id) for every id that an earlier id's name hides.
     template <typename Equal, typename Shadowed> void sort(Equal&& equal, Shadowed&& shadowed)
@@ -168,7 +173,10 @@ private:
             });
             return;
         }
-        std::vector<Entry> other(m_entries.size());
+        std::vector<Entry> other;
+        other.reserve(m_entries.size());
+        adviseLargePages(other.data(), qsizetype(m_entries.size() * sizeof(Entry)));
+        other.resize(m_entries.size());
         for (const int shift : {0, 16}) {
             std::vector<size_t> start(size_t(1) << 16);
             for (const Entry& e : m_entries)

@@ -78,7 +78,7 @@ Database Database::openReadOnly(const QString& path)
         const QString copied = copy->filePath(QFileInfo(full).fileName());
         if (!copy->isValid() || !QFile::copy(full, copied) ||
             !QFile::copy(left, copied + left.sliced(full.size())))
-            throw ConversionError(openFailureMessage(full, EIO));
+            throw ConversionError(openFailureMessage(full, SystemError::posix(EIO)));
         for (const QString& file : {copied, copied + left.sliced(full.size())})
             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         name = sqliteName(copied);
@@ -98,8 +98,8 @@ Database Database::openReadOnly(const QString& path)
     database.m_db.reset(db);
     if (rc != SQLITE_OK) {
         // A file that went away names itself, like every other reader's open failure.
-        const int osError = db ? sqlite3_system_errno(db) : 0;
-        if (osError != 0)
+        const SystemError osError = platformError(db ? sqlite3_system_errno(db) : 0);
+        if (osError.isSet())
             throw ConversionError::fromSystem(openFailureMessage(full, osError), osError);
         throw ConversionError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     }

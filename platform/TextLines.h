@@ -25,8 +25,9 @@ struct LineSource {
 LineSource lineSource(QByteArrayView bytes);
 
 // The first CR or LF from p on, or end: bytes a word at a time (no byte of a word below 0x0E is
-// neither), any other character type one by one.
-template <typename Char> const Char* findLineEnd(const Char* p, const Char* end)
+// neither), any other character type one by one. With nul, a NUL on the way sets *nul.
+template <typename Char>
+const Char* findLineEnd(const Char* p, const Char* end, bool* nul = nullptr)
 {
     if constexpr (sizeof(Char) == 1) {
         for (; end - p >= 8; p += 8) {
@@ -37,21 +38,27 @@ template <typename Char> const Char* findLineEnd(const Char* p, const Char* end)
             for (int i = 0; i < 8; ++i) {
                 if (p[i] == '\n' || p[i] == '\r')
                     return p + i;
+                if (nul && p[i] == 0)
+                    *nul = true;
             }
         }
     }
-    while (p < end && *p != Char('\n') && *p != Char('\r'))
-        ++p;
+    for (; p < end && *p != Char('\n') && *p != Char('\r'); ++p) {
+        if (nul && *p == Char(0))
+            *nul = true;
+    }
     return p;
 }
 
 // Calls take(begin, end) for every line, cut at CR LF, a lone CR or LF; a line end at the very
-// end starts no further line.
-template <typename Char, typename Take> void forEachLine(const Char* p, qsizetype n, Take&& take)
+// end starts no further line. With nul, *nul is set once a line with a NUL has been met, before
+// take is called for it.
+template <typename Char, typename Take>
+void forEachLine(const Char* p, qsizetype n, Take&& take, bool* nul = nullptr)
 {
     qsizetype pos = 0;
     while (pos < n) {
-        const qsizetype end = findLineEnd(p + pos, p + n) - p;
+        const qsizetype end = findLineEnd(p + pos, p + n, nul) - p;
         take(pos, end);
         pos = end;
         if (pos < n && p[pos] == Char('\r'))

@@ -38,7 +38,7 @@ inline QString shown(const QString& path)
 inline QString missingFileReason()
 {
 #ifdef Q_OS_WIN
-    return systemReason(2); // ERROR_FILE_NOT_FOUND
+    return systemReason(SystemError::windows(2)); // ERROR_FILE_NOT_FOUND
 #else
     return QStringLiteral("No such file or directory");
 #endif

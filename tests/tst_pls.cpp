@@ -8,6 +8,7 @@
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
+Q_DECLARE_METATYPE(SystemError)
 
 namespace {
 
@@ -404,36 +405,37 @@ void TestPls::replacesWholeFile()
 
 void TestPls::ioErrors_data()
 {
-    QTest::addColumn<int>("osError");
+    QTest::addColumn<SystemError>("error");
     QTest::addColumn<QString>("message");
-#ifndef Q_OS_WIN
     // A missing directory and a path through a file: the path is not found, not the file.
-    QTest::newRow("ENOENT") << ENOENT << u"Ungültiger Dateiname"_s;
-    QTest::newRow("ENOTDIR") << ENOTDIR << u"Ungültiger Dateiname"_s;
-    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << u"Ungültiger Dateiname"_s;
-    QTest::newRow("EMFILE") << EMFILE << u"Zu viele geöffnete Dateien"_s;
-    QTest::newRow("ENFILE") << ENFILE << u"Zu viele geöffnete Dateien"_s;
-    QTest::newRow("EACCES") << EACCES << u"Dateizugriff verweigert"_s;
-    QTest::newRow("EPERM") << EPERM << u"Dateizugriff verweigert"_s;
-    QTest::newRow("EROFS") << EROFS << u"Dateizugriff verweigert"_s;
-    QTest::newRow("EISDIR") << EISDIR << u"Dateizugriff verweigert"_s;
-    QTest::newRow("ENOSPC") << ENOSPC << u"Zu wenig Speicherplatz"_s;
-    QTest::newRow("EDQUOT") << EDQUOT << u"Zu wenig Speicherplatz"_s;
-    QTest::newRow("EFBIG, past the size limit, is a full disk")
-        << EFBIG << u"Zu wenig Speicherplatz"_s;
-    QTest::newRow("EIO stands as itself") << EIO << u"E/A-Fehler 5"_s;
-    QTest::newRow("EINTR is not code 4") << EINTR << u"E/A-Fehler 4"_s;
+    QTest::newRow("ENOENT") << SystemError::posix(ENOENT) << u"Ungültiger Dateiname"_s;
+    QTest::newRow("ENOTDIR") << SystemError::posix(ENOTDIR) << u"Ungültiger Dateiname"_s;
+    QTest::newRow("ENAMETOOLONG") << SystemError::posix(ENAMETOOLONG) << u"Ungültiger Dateiname"_s;
+    QTest::newRow("EMFILE") << SystemError::posix(EMFILE) << u"Zu viele geöffnete Dateien"_s;
+    QTest::newRow("ENFILE") << SystemError::posix(ENFILE) << u"Zu viele geöffnete Dateien"_s;
+    QTest::newRow("EACCES") << SystemError::posix(EACCES) << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EPERM") << SystemError::posix(EPERM) << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EROFS") << SystemError::posix(EROFS) << u"Dateizugriff verweigert"_s;
+    QTest::newRow("EISDIR") << SystemError::posix(EISDIR) << u"Dateizugriff verweigert"_s;
+    QTest::newRow("ENOSPC") << SystemError::posix(ENOSPC) << u"Zu wenig Speicherplatz"_s;
+#ifdef EDQUOT
+    QTest::newRow("EDQUOT") << SystemError::posix(EDQUOT) << u"Zu wenig Speicherplatz"_s;
 #endif
+    QTest::newRow("EFBIG, past the size limit, is a full disk")
+        << SystemError::posix(EFBIG) << u"Zu wenig Speicherplatz"_s;
+    QTest::newRow("EIO stands as itself") << SystemError::posix(EIO) << u"E/A-Fehler 5"_s;
+    QTest::newRow("EINTR is not code 4") << SystemError::posix(EINTR) << u"E/A-Fehler 4"_s;
+    QTest::newRow("a Windows code by itself")
+        << SystemError::windows(5) << u"Dateizugriff verweigert"_s;
 }
 
 void TestPls::ioErrors()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows hands its own codes; only errno is mapped to them");
-#endif
-    QFETCH(int, osError);
+    QFETCH(SystemError, error);
     QFETCH(QString, message);
-    QCOMPARE(ioFailureMessage(osError), message);
+    QCOMPARE(ioFailureMessage(error), message);
+    // errno 5 is an I/O error, Windows code 5 a refusal: the system's texts differ too.
+    QVERIFY(systemReason(SystemError::posix(EIO)) != systemReason(SystemError::windows(5)));
 }
 
 void TestPls::failedWriteKeepsPreviousFile_data()
