@@ -1,10 +1,8 @@
 // Telling a source file's kind from its content, for a command line without --from.
 //
-// In this order: the SQLite header (foobar); an XML root element <playlist> in the XSPF
-// namespace or in none (xspf); a JSON array (json); a profile section "playlist" (pls); numbered
-// profile sections (kavelo, the favourites file); "#EXTM3U" first, an "#EXTINF:" line, or lines
-// that are all addresses or "#" lines (m3u); lines that all hold a ";" (radio-txt). Nothing else
-// fits.
+// Each kind's predicate, beside its reader, says whether a file is its own; they are asked in this
+// order: foobar (the SQLite header), json, pls, kavelo, m3u, radio-txt; a file that opens with
+// "<" is asked of xspf alone. Nothing else fits.
 #pragma once
 
 #include "conversion/Formats.h"

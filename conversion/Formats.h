@@ -11,7 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+class SourceHead;
+
 using Reader = Stations (*)(const QString& path, Report& report);
+// Whether a file's first bytes are of a kind.
+using Looks = bool (*)(const SourceHead& head);
 using Writer = void (*)(const Stations& stations, const QString& path, Report& report);
 
 constexpr int kCommandLineOnly = -1;
@@ -24,6 +28,9 @@ struct SourceFormat {
     Reader read;
     // Detection names this kind by these extensions where the content does not decide.
     QStringList extensions = {};
+    // Detection asks this whether a file is of this kind; nullptr where the name alone tells
+    // (mpc-be, whose file is kavelo's).
+    Looks looks = nullptr;
 };
 
 struct TargetFormat {

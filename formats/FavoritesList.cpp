@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -69,7 +70,7 @@ QString favoritesSectionName(qsizetype number)
     return QString::fromLatin1(QByteArrayView(SectionName(number)));
 }
 
-Stations readFavorites(const ProfileFile& file, const QString& fileName, Report& report)
+Stations favoritesFromProfile(const ProfileFile& file, const QString& fileName, Report& report)
 {
     const ProfileModel& model = file.model();
     auto address = [&](qsizetype n) { return model.value(SectionName(n), kPath); };
@@ -108,8 +109,8 @@ Stations readFavorites(const ProfileFile& file, const QString& fileName, Report&
     return stations;
 }
 
-void writeFavorites(ProfileFile& file, const Stations& stations, const QString& fileName,
-                    Report& report)
+void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QString& fileName,
+                          Report& report)
 {
     ProfileModel& model = file.model();
     const bool wasAnsi = file.encoding() == TextEncoding::Ansi;
@@ -157,12 +158,23 @@ void writeFavorites(ProfileFile& file, const Stations& stations, const QString& 
 
 Stations ReadFavoritesList(const QString& path, Report& report)
 {
-    return readFavorites(ProfileFile::open(path), QFileInfo(path).fileName(), report);
+    return favoritesFromProfile(ProfileFile::open(path), QFileInfo(path).fileName(), report);
 }
 
 void WriteFavoritesList(const Stations& stations, const QString& path, Report& report)
 {
     ProfileFile file = ProfileFile::openForUpdate(path);
-    writeFavorites(file, stations, QFileInfo(path).fileName(), report);
+    favoritesIntoProfile(file, stations, QFileInfo(path).fileName(), report);
     file.commit();
+}
+
+bool looksLikeFavorites(const SourceHead& head)
+{
+    for (const QStringView line : head.lines()) {
+        const auto name = headerNameOf(line);
+        if (name && !name->isEmpty() &&
+            std::all_of(name->begin(), name->end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return true;
+    }
+    return false;
 }

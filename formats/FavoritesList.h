@@ -10,6 +10,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/SourceHead.h"
 
 #include <QStringList>
 
@@ -23,10 +24,14 @@ constexpr int kFavoritesReaderLimit = 999;
 // "%.3d": at least three digits, zero-padded, never cut.
 QString favoritesSectionName(qsizetype number);
 
-Stations readFavorites(const ProfileFile& file, const QString& fileName, Report& report);
-void writeFavorites(ProfileFile& file, const Stations& stations, const QString& fileName,
-                    Report& report);
+// The station list a profile holds, and the stations put into one: what ReadFavoritesList and
+// WriteFavoritesList do between opening and committing the file.
+Stations favoritesFromProfile(const ProfileFile& file, const QString& fileName, Report& report);
+void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QString& fileName,
+                          Report& report);
 
+// Whether a file is a favourites file: numbered profile sections.
+bool looksLikeFavorites(const SourceHead& head);
 Stations ReadFavoritesList(const QString& path, Report& report);
 // Throws ConversionError("In <path> kann nicht geschrieben werden"); the file then stays as it was.
 void WriteFavoritesList(const Stations& stations, const QString& path, Report& report);

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 const char kFoobarQuery[] = "SELECT name,url FROM radio";
 
 namespace {
@@ -50,4 +52,10 @@ Stations ReadFoobarDatabase(const QString& path, Report&)
         stations.appendUtf8(titel, valueText(row, 1, urlScratch));
     }
     return stations;
+}
+
+bool looksLikeSqliteDatabase(const SourceHead& head)
+{
+    static const char kHeader[] = "SQLite format 3"; // with its NUL: 16 bytes
+    return head.bytes().size() >= 16 && std::memcmp(head.bytes().data(), kHeader, 16) == 0;
 }

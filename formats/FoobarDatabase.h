@@ -9,9 +9,12 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/SourceHead.h"
 
 extern const char kFoobarQuery[];
 
 // Replaces the station list like every other reader. Makes the database's directory the process's
 // current directory.
+// Whether a file is an SQLite database: its header.
+bool looksLikeSqliteDatabase(const SourceHead& head);
 Stations ReadFoobarDatabase(const QString& path, Report& report);

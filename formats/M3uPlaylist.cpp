@@ -176,3 +176,45 @@ void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& rep
         return writeM3u(stations, QFileInfo(path).fileName(), report, sink);
     });
 }
+
+namespace {
+
+// An address as a playlist holds one: a scheme and "://", a drive letter, or a leading slash.
+bool looksLikeAddress(QStringView line)
+{
+    if (line.startsWith(u'/') || line.startsWith(u'\\'))
+        return true;
+    if (line.size() >= 3 && line[0].isLetter() && line[1] == u':' &&
+        (line[2] == u'\\' || line[2] == u'/'))
+        return true;
+    const qsizetype colon = line.indexOf(u"://"_s);
+    if (colon <= 0)
+        return false;
+    for (const QChar c : line.first(colon)) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+              u == u'+' || u == u'-' || u == u'.'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool looksLikeM3u(const SourceHead& head)
+{
+    bool addresses = true, any = false, anyAddress = false;
+    for (const QStringView line : head.lines()) {
+        if (line.isEmpty())
+            continue;
+        if (!any && startsWithAsciiCi(line, u"#extm3u"))
+            return true;
+        any = true;
+        if (startsWithAsciiCi(line, u"#extinf:"))
+            return true;
+        const bool address = !line.startsWith(u'#') && looksLikeAddress(line);
+        anyAddress = anyAddress || address;
+        addresses = addresses && (address || line.startsWith(u'#'));
+    }
+    return anyAddress && addresses;
+}

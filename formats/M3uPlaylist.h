@@ -14,6 +14,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/SourceHead.h"
 
 #include <QByteArrayView>
 
@@ -29,6 +30,9 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
 bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
               const std::function<bool(QByteArrayView)>& sink);
 
+// Whether a file is M3U: "#EXTM3U" first, an "#EXTINF:" line, or lines that are all addresses (a
+// scheme and "://", a drive letter, a leading slash) or "#" lines.
+bool looksLikeM3u(const SourceHead& head);
 Stations ReadM3uPlaylist(const QString& path, Report& report);
 // Throws ConversionError with the platform's input/output message for the failed step.
 void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& report);

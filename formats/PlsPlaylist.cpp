@@ -247,3 +247,13 @@ void WritePlsPlaylist(const Stations& stations, const QString& path, Report& rep
         return writePls(stations, QFileInfo(path).fileName(), report, sink);
     });
 }
+
+bool looksLikePls(const SourceHead& head)
+{
+    for (const QStringView line : head.lines()) {
+        const auto name = headerNameOf(line);
+        if (name && name->size() == 8 && startsWithAsciiCi(*name, u"playlist"))
+            return true;
+    }
+    return false;
+}

@@ -16,6 +16,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/SourceHead.h"
 
 #include <QByteArrayView>
 
@@ -39,6 +40,8 @@ bool writePls(const Stations& stations, const QString& fileName, Report& report,
 bool writePlsGeneral(const Stations& stations, const QString& fileName, Report& report,
                      const std::function<bool(QByteArrayView)>& sink);
 
+// Whether a file is PLS: a profile section "playlist", in any letter case.
+bool looksLikePls(const SourceHead& head);
 Stations ReadPlsPlaylist(const QString& path, Report& report);
 // Throws ConversionError with the platform's input/output message for the failed step.
 void WritePlsPlaylist(const Stations& stations, const QString& path, Report& report);

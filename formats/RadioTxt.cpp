@@ -191,3 +191,16 @@ Stations ReadRadioTxt(const QString& path, Report&)
     const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
     return parseRadioTxt(source->bytes(), source);
 }
+
+bool looksLikeRadioTxt(const SourceHead& head)
+{
+    bool any = false;
+    for (const QStringView line : head.lines()) {
+        if (line.isEmpty())
+            continue;
+        if (!line.contains(u';'))
+            return false;
+        any = true;
+    }
+    return any;
+}

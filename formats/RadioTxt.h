@@ -8,6 +8,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/SourceHead.h"
 
 #include <QString>
 
@@ -34,4 +35,6 @@ Stations parseRadioTxt(QByteArrayView bytes, std::shared_ptr<const void> owner =
 Stations parseRadioTxtGeneral(QByteArrayView bytes);
 
 // Reads and decodes the file; its open and decoding failures are ConversionErrors too.
+// Whether a file is a semicolon list: some lines, each of them holding a ";".
+bool looksLikeRadioTxt(const SourceHead& head);
 Stations ReadRadioTxt(const QString& path, Report& report);

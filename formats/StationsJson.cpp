@@ -297,3 +297,17 @@ void WriteStationsJson(const Stations& stations, const QString& path, Report& re
         return writeStationsJson(stations, QFileInfo(path).fileName(), report, sink);
     });
 }
+
+bool looksLikeStationsJson(const SourceHead& head)
+{
+    if (!head.start().startsWith(u'['))
+        return false;
+    QStringView inside = head.start().sliced(1);
+    while (!inside.isEmpty() && inside.front().isSpace())
+        inside = inside.sliced(1);
+    if (!inside.isEmpty() && QStringView(u"{[]\"").contains(inside.front()))
+        return true;
+    return head.whole() && QJsonDocument::fromJson(
+                               QByteArray::fromRawData(head.bytes().data(), head.bytes().size()))
+                               .isArray();
+}

@@ -14,6 +14,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/SourceHead.h"
 
 #include <QByteArrayView>
 
@@ -27,5 +28,8 @@ Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Re
 bool writeStationsJson(const Stations& stations, const QString& fileName, Report& report,
                        const std::function<bool(QByteArrayView)>& sink);
 
+// Whether a file is a JSON array: "[" and an object, array or string, or (for a whole file) an
+// array that opens with a number or a literal, told from a profile section by parsing.
+bool looksLikeStationsJson(const SourceHead& head);
 Stations ReadStationsJson(const QString& path, Report& report);
 void WriteStationsJson(const Stations& stations, const QString& path, Report& report);

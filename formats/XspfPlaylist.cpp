@@ -198,3 +198,14 @@ void WriteXspfPlaylist(const Stations& stations, const QString& path, Report& re
         return writeXspf(stations, QFileInfo(path).fileName(), report, sink);
     });
 }
+
+bool looksLikeXspf(const SourceHead& head)
+{
+    if (!head.opensWithMarkup())
+        return false;
+    QXmlStreamReader xml(QByteArray::fromRawData(head.bytes().data(), head.bytes().size()));
+    if (!xml.readNextStartElement())
+        return false;
+    return xml.name() == u"playlist"_s &&
+           (xml.namespaceUri().isEmpty() || xml.namespaceUri() == kXspfNamespace);
+}

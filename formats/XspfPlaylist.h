@@ -15,6 +15,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/SourceHead.h"
 
 #include <QByteArrayView>
 
@@ -26,5 +27,7 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report);
 bool writeXspf(const Stations& stations, const QString& fileName, Report& report,
                const std::function<bool(QByteArrayView)>& sink);
 
+// Whether a file is XSPF: its root element <playlist>, in the XSPF namespace or in none.
+bool looksLikeXspf(const SourceHead& head);
 Stations ReadXspfPlaylist(const QString& path, Report& report);
 void WriteXspfPlaylist(const Stations& stations, const QString& path, Report& report);

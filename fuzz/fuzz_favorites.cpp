@@ -7,8 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Report report;
-    const Stations stations = readFavorites(ProfileFile::fromBytes(bytesOf(data, size)),
-                                            QStringLiteral("favorites.cfg"), report);
+    const Stations stations = favoritesFromProfile(ProfileFile::fromBytes(bytesOf(data, size)),
+                                                   QStringLiteral("favorites.cfg"), report);
     FUZZ_CHECK(stations.size() <= kFavoritesReaderLimit);
     for (qsizetype i = 0; i < stations.size(); ++i)
         FUZZ_CHECK(!stations.url(i).isEmpty());

@@ -44,9 +44,9 @@ void checkFavorites(const Stations& stations)
 {
     Report report;
     ProfileFile file = ProfileFile::fromBytes({});
-    writeFavorites(file, stations, QStringLiteral("favorites.cfg"), report);
+    favoritesIntoProfile(file, stations, QStringLiteral("favorites.cfg"), report);
     const Stations read =
-        readFavorites(ProfileFile::fromBytes(file.toBytes()), QStringLiteral("f"), report);
+        favoritesFromProfile(ProfileFile::fromBytes(file.toBytes()), QStringLiteral("f"), report);
     Stations expected;
     for (qsizetype i = 0; i < stations.size() && expected.size() < kFavoritesReaderLimit; ++i) {
         const QString url = ProfileFile::storedValue(stations.url(i));

@@ -22,8 +22,8 @@ QByteArray station(int n, const QByteArray& path, const QByteArray& title)
 Stations read(const QByteArray& bytes, Report* report = nullptr)
 {
     Report ignored;
-    return readFavorites(ProfileFile::fromBytes(bytes), u"favorites.cfg"_s,
-                         report ? *report : ignored);
+    return favoritesFromProfile(ProfileFile::fromBytes(bytes), u"favorites.cfg"_s,
+                                report ? *report : ignored);
 }
 
 } // namespace
@@ -116,7 +116,7 @@ void TestFavorites::readerLimit()
         many.append(u"T%1"_s.arg(i), u"u%1"_s.arg(i));
     ProfileFile file = ProfileFile::fromBytes({});
     Report ignored;
-    writeFavorites(file, many, u"favorites.cfg"_s, ignored);
+    favoritesIntoProfile(file, many, u"favorites.cfg"_s, ignored);
     const QByteArray bytes = file.toBytes();
     QVERIFY(bytes.contains("[999]\r\n") && bytes.contains("[1000]\r\n"));
 
@@ -189,7 +189,7 @@ void TestFavorites::readsByTheProfileRules()
     const Stations read = ReadFavoritesList(path, fromDisk);
     QCOMPARE(read.titelList(), titles);
     QCOMPARE(read.urlList(), urls);
-    QVERIFY(readFavorites(ProfileFile::fromBytes(bytes), u"f.cfg"_s, fromMemory) == read);
+    QVERIFY(favoritesFromProfile(ProfileFile::fromBytes(bytes), u"f.cfg"_s, fromMemory) == read);
     QCOMPARE(describe(fromMemory), describe(fromDisk));
 }
 
@@ -216,9 +216,9 @@ void TestFavorites::updateKeepsOtherContent()
                               "[0042]\r\nPath=not a station section\r\n";
     ProfileFile file = ProfileFile::fromBytes(before);
     Report report;
-    writeFavorites(file,
-                   Stations::fromLists({u"N1"_s, u"N2"_s, u"N3"_s}, {u"n1"_s, u"n2"_s, u"n3"_s}),
-                   u"favorites.cfg"_s, report);
+    favoritesIntoProfile(
+        file, Stations::fromLists({u"N1"_s, u"N2"_s, u"N3"_s}, {u"n1"_s, u"n2"_s, u"n3"_s}),
+        u"favorites.cfg"_s, report);
     const QByteArray after = file.toBytes();
     QCOMPARE(after, "; a comment of the user\r\n[Settings]\r\nVolume=7\r\n" +
                         station(1, "n1", "N1") + "Extra=kept\r\n" + station(2, "n2", "N2") +
@@ -227,7 +227,7 @@ void TestFavorites::updateKeepsOtherContent()
     QCOMPARE(read(after).urlList(), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s}));
 
     ProfileFile emptied = ProfileFile::fromBytes(after);
-    writeFavorites(emptied, Stations(), u"favorites.cfg"_s, report);
+    favoritesIntoProfile(emptied, Stations(), u"favorites.cfg"_s, report);
     QCOMPARE(read(emptied.toBytes()).size(), 0);
     QVERIFY(emptied.toBytes().contains("[Settings]\r\nVolume=7\r\n"));
 }
@@ -236,10 +236,10 @@ void TestFavorites::stationsWithoutAddressAreLeftOut()
 {
     ProfileFile file = ProfileFile::fromBytes({});
     Report report;
-    writeFavorites(file,
-                   Stations::fromLists({u"A"_s, u"No address"_s, u"Blank"_s, u"D"_s},
-                                       {u"ua"_s, QString(), u" \r\n"_s, u"ud"_s}),
-                   u"favorites.cfg"_s, report);
+    favoritesIntoProfile(file,
+                         Stations::fromLists({u"A"_s, u"No address"_s, u"Blank"_s, u"D"_s},
+                                             {u"ua"_s, QString(), u" \r\n"_s, u"ud"_s}),
+                         u"favorites.cfg"_s, report);
     QCOMPARE(file.toBytes(), kComment + station(1, "ua", "A") + station(2, "ud", "D"));
     QCOMPARE(report.notices().size(), 1);
     const Notice& notice = report.notices().first();
@@ -256,7 +256,7 @@ void TestFavorites::lineBreaksFlattened()
 {
     ProfileFile file = ProfileFile::fromBytes({});
     Report report;
-    writeFavorites(
+    favoritesIntoProfile(
         file,
         Stations::fromLists({u"Two\r\nlines"_s, u"ok"_s}, {u"http://a\n[001]\nPath=x"_s, u"u"_s}),
         u"favorites.cfg"_s, report);
@@ -272,7 +272,7 @@ void TestFavorites::unicodeTitlesKept()
     const Stations stations = Stations::fromLists({u"Радио Ω"_s, u"Café"_s}, {u"u1"_s, u"u2"_s});
     ProfileFile file = ProfileFile::fromBytes({});
     Report report;
-    writeFavorites(file, stations, u"favorites.cfg"_s, report);
+    favoritesIntoProfile(file, stations, u"favorites.cfg"_s, report);
     const QByteArray bytes = file.toBytes();
     QVERIFY(bytes.startsWith("\xFF\xFE"));
     QCOMPARE(read(bytes), stations);
@@ -282,7 +282,8 @@ void TestFavorites::unicodeTitlesKept()
 
     ProfileFile ansi = ProfileFile::fromBytes({});
     Report none;
-    writeFavorites(ansi, Stations::fromLists({u"Café"_s}, {u"u"_s}), u"favorites.cfg"_s, none);
+    favoritesIntoProfile(ansi, Stations::fromLists({u"Café"_s}, {u"u"_s}), u"favorites.cfg"_s,
+                         none);
     QCOMPARE(ansi.toBytes(), kComment + station(1, "u", "Caf\xE9"));
     QVERIFY(none.isEmpty());
 }
@@ -293,8 +294,8 @@ void TestFavorites::utf8FileWithoutMarkBecomesUtf16()
     // garble every non-ASCII title, old and new. As UTF-16LE with its mark both read it right.
     ProfileFile file = ProfileFile::fromBytes(kComment + station(1, "u1", "Z\xC3\xBCrich"));
     Report report;
-    writeFavorites(file, Stations::fromLists({u"Zürich"_s, u"café"_s}, {u"u1"_s, u"u2"_s}),
-                   u"favorites.cfg"_s, report);
+    favoritesIntoProfile(file, Stations::fromLists({u"Zürich"_s, u"café"_s}, {u"u1"_s, u"u2"_s}),
+                         u"favorites.cfg"_s, report);
     const QByteArray bytes = file.toBytes();
     QCOMPARE(bytes, utf16le(QString::fromLatin1(kComment + station(1, "u1", "Z\xFCrich") +
                                                 station(2, "u2", "caf\xE9"))));
