@@ -9,12 +9,14 @@
 
 QString Stations::titel(qsizetype i) const
 {
-    return fromWtf8(titelWtf8(i));
+    QByteArray scratch;
+    return fromWtf8(titelWtf8(i, scratch));
 }
 
 QString Stations::url(qsizetype i) const
 {
-    return fromWtf8(urlWtf8(i));
+    QByteArray scratch;
+    return fromWtf8(urlWtf8(i, scratch));
 }
 
 Stations::Text Stations::text(quint64 at) const
@@ -51,14 +53,14 @@ QByteArrayView Stations::view(quint64 at) const
     return QByteArrayView(base + offset, qsizetype(size));
 }
 
-QByteArrayView Stations::titelWtf8(qsizetype i) const
+QByteArrayView Stations::titelWtf8(qsizetype i, QByteArray& scratch) const
 {
-    return wtf8(m_entries.at(i).titel, m_titelScratch);
+    return wtf8(m_entries.at(i).titel, scratch);
 }
 
-QByteArrayView Stations::urlWtf8(qsizetype i) const
+QByteArrayView Stations::urlWtf8(qsizetype i, QByteArray& scratch) const
 {
-    return wtf8(m_entries.at(i).url, m_urlScratch);
+    return wtf8(m_entries.at(i).url, scratch);
 }
 
 // The text at the end of m_text from offset, as a place; a long one gets its size before it.
@@ -108,10 +110,15 @@ quint64 Stations::placeWindows1252(QByteArrayView text)
     return placeOwn(offset, m_text.size() - offset);
 }
 
-void Stations::appendWindows1252(QByteArrayView titel, QByteArrayView url)
+quint64 Stations::place(Text text)
 {
-    const quint64 t = placeWindows1252(titel);
-    m_entries.append({t, placeWindows1252(url)});
+    return text.windows1252 ? placeWindows1252(text.bytes) : place(text.bytes);
+}
+
+void Stations::append(Text titel, Text url)
+{
+    const quint64 t = place(titel);
+    m_entries.append({t, place(url)});
 }
 
 void Stations::append(QStringView titel, QStringView url)
@@ -130,13 +137,7 @@ void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
         append(fromUtf8KeepingMark(titel), fromUtf8KeepingMark(url));
         return;
     }
-    appendWtf8(titel, url);
-}
-
-void Stations::appendWtf8(QByteArrayView titel, QByteArrayView url)
-{
-    const quint64 t = place(titel);
-    m_entries.append({t, place(url)});
+    append(Text{titel}, Text{url});
 }
 
 void Stations::reserve(qsizetype stations, qsizetype textBytes)
@@ -154,38 +155,13 @@ void Stations::referTo(std::shared_ptr<const void> owner, QByteArrayView bytes)
     m_sourceSize = bytes.size();
 }
 
-QStringList Stations::titelList() const
-{
-    QStringList list;
-    list.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        list.append(titel(i));
-    return list;
-}
-
-QStringList Stations::urlList() const
-{
-    QStringList list;
-    list.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        list.append(url(i));
-    return list;
-}
-
-Stations Stations::fromLists(const QStringList& titel, const QStringList& url)
-{
-    Stations stations;
-    for (qsizetype i = 0; i < qMin(titel.size(), url.size()); ++i)
-        stations.append(titel.at(i), url.at(i));
-    return stations;
-}
-
 bool operator==(const Stations& a, const Stations& b)
 {
     if (a.size() != b.size())
         return false;
+    QByteArray sa, sb;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.titelWtf8(i) != b.titelWtf8(i) || a.urlWtf8(i) != b.urlWtf8(i))
+        if (a.titelWtf8(i, sa) != b.titelWtf8(i, sb) || a.urlWtf8(i, sa) != b.urlWtf8(i, sb))
             return false;
     }
     return true;

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -21,9 +20,10 @@ public:
     QString titel(qsizetype i) const;
     QString url(qsizetype i) const;
     // The texts as WTF-8: valid UTF-8 unless a text holds an unpaired surrogate. Valid until the
-    // list changes, and for a text kept in Windows-1252 until the same call comes again.
-    QByteArrayView titelWtf8(qsizetype i) const;
-    QByteArrayView urlWtf8(qsizetype i) const;
+    // list changes; a text kept in Windows-1252 is turned into WTF-8 in scratch, and lives as long
+    // as scratch does.
+    QByteArrayView titelWtf8(qsizetype i, QByteArray& scratch) const;
+    QByteArrayView urlWtf8(qsizetype i, QByteArray& scratch) const;
     // The texts as the list keeps them: WTF-8, or the source's Windows-1252 bytes.
     struct Text {
         QByteArrayView bytes;
@@ -36,21 +36,15 @@ public:
     // The same for texts given as UTF-8 (invalid sequences become U+FFFD), without a QString
     // between: valid UTF-8 already is the form the list keeps.
     void appendUtf8(QByteArrayView titel, QByteArrayView url);
-    // Texts the caller knows to be WTF-8 already (valid UTF-8 is); views into the bytes given to
-    // referTo are kept as views, any other text is copied.
-    void appendWtf8(QByteArrayView titel, QByteArrayView url);
-    // Texts in Windows-1252: views into the bytes given to referTo are kept as they are (and
-    // turned into WTF-8 when asked for), any other text is copied as WTF-8.
-    void appendWindows1252(QByteArrayView titel, QByteArrayView url);
+    // Texts in one of the list's own forms: views into the bytes given to referTo are kept as
+    // views (a Windows-1252 one turned into WTF-8 when asked for), any other text is copied as
+    // WTF-8. The caller knows a WTF-8 text to be one (valid UTF-8 is).
+    void append(Text titel, Text url);
     void reserve(qsizetype stations, qsizetype textBytes);
 
     // Lets the list keep views into bytes, which owner keeps alive as long as the list (or a copy
     // of it) lives.
     void referTo(std::shared_ptr<const void> owner, QByteArrayView bytes);
-
-    QStringList titelList() const;
-    QStringList urlList() const;
-    static Stations fromLists(const QStringList& titel, const QStringList& url);
 
     friend bool operator==(const Stations& a, const Stations& b);
 
@@ -70,6 +64,7 @@ private:
     };
     bool inSource(QByteArrayView text) const;
     quint64 place(QByteArrayView text);
+    quint64 place(Text text);
     quint64 placeWindows1252(QByteArrayView text);
     Text text(quint64 at) const;
     QByteArrayView wtf8(quint64 at, QByteArray& scratch) const;
@@ -79,7 +74,6 @@ private:
     QByteArray m_text;
     QList<Entry> m_entries;
     std::shared_ptr<const void> m_owner;
-    mutable QByteArray m_titelScratch, m_urlScratch; // Windows-1252 texts asked for as WTF-8
     const char* m_source = nullptr;
     qsizetype m_sourceSize = 0;
 };

@@ -31,6 +31,6 @@ bool isRelativeAddress(QByteArrayView address)
 void noteRelativeAddress(const Stations& stations, const QString& fileName, Report& report)
 {
     const qsizetype i = stations.size() - 1;
-    if (isRelativeAddress(stations.urlWtf8(i)))
+    if (isRelativeAddress(stations.urlText(i).bytes))
         report.count(Notice::Kind::RelativeAddress, fileName, i + 1, stations.titel(i));
 }

@@ -6,9 +6,9 @@
 
 #include <QByteArrayView>
 
-// Whether an address (UTF-8) is relative to the playlist's folder: no scheme ("http:", or a
-// drive letter), no leading slash or backslash. Such an address is kept as written, though it
-// means something else beside another file.
+// Whether an address (WTF-8 or Windows-1252: only its ASCII decides) is relative to the playlist's
+// folder: no scheme ("http:", or a drive letter), no leading slash or backslash. Such an address is
+// kept as written, though it means something else beside another file.
 bool isRelativeAddress(QByteArrayView address);
 
 // Where an address (WTF-8 or Windows-1252) starts as a reader will see it: after blanks and line

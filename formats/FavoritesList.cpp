@@ -88,11 +88,7 @@ Stations favoritesFromProfile(const ProfileFile& file, const QString& fileName, 
         const std::optional<ProfileModel::Text> url = address(n);
         if (!url || url->bytes.isEmpty())
             return stations;
-        const ProfileModel::Text titel = title(n);
-        if (url->windows1252)
-            stations.appendWindows1252(titel.bytes, url->bytes);
-        else
-            stations.appendWtf8(titel.bytes, url->bytes);
+        stations.append(title(n), *url);
     }
     // What the limit leaves unread is worth telling.
     Notice notice;

@@ -93,7 +93,7 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
                        const QByteArrayView titel = body.sliced(tb, te - tb);
                        const QByteArrayView url = body.sliced(ab, ae - ab);
                        if (ansi && windows1252)
-                           stations.appendWindows1252(titel, url);
+                           stations.append({titel, true}, {url, true});
                        else if (ansi && !(isAscii(titel) && isAscii(url)))
                            stations.append(decodeAnsi(titel), decodeAnsi(url));
                        else
@@ -135,9 +135,10 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
     ChunkedOutput output(sink);
     if (!output.append("#EXTM3U\n"))
         return false;
+    QByteArray urlScratch, titelScratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        const QByteArrayView url = stations.urlWtf8(i);
-        const QByteArrayView titel = stations.titelWtf8(i);
+        const QByteArrayView url = stations.urlWtf8(i, urlScratch);
+        const QByteArrayView titel = stations.titelWtf8(i, titelScratch);
         // An address of blanks alone would read back as no line at all, and one that starts
         // with "#" as a comment.
         const qsizetype first = addressStart(url);

@@ -56,11 +56,7 @@ public:
     QString title(qint64 n) const { return ProfileModel::decoded(value("title", n)); }
     void append(qint64 n, Stations& stations) const
     {
-        const Text url = value("file", n), titel = value("title", n);
-        if (url.windows1252 || titel.windows1252)
-            stations.appendWindows1252(titel.bytes, url.bytes);
-        else
-            stations.appendWtf8(titel.bytes, url.bytes);
+        stations.append(value("title", n), value("file", n));
     }
     // Every number a key stands for (0 for other keys), in file order, repeats included.
     template <typename Visit> void forEachNumber(Visit visit) const

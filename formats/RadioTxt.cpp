@@ -163,10 +163,7 @@ Stations parse(QByteArrayView bytes, std::shared_ptr<const void> owner, bool gen
             if (count < 2)
                 throw ConversionError(kRadioTxtFormatMessage,
                                       ConversionError::Presentation::MessageBox);
-            if (ansi)
-                stations.appendWindows1252(first, second);
-            else
-                stations.appendWtf8(first, second);
+            stations.append({first, ansi}, {second, ansi});
             return;
         }
         addLine(stations, ansi ? decodeAnsi(line) : fromUtf8KeepingMark(line));

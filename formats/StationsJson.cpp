@@ -268,17 +268,18 @@ bool writeStationsJson(const Stations& stations, const QString& fileName, Report
     if (!output.append('['))
         return false;
     bool first = true;
+    QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (hasNoAddress(stations.urlWtf8(i))) {
+        if (hasNoAddress(stations.urlText(i).bytes)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             continue;
         }
         QByteArray& out = output.pending();
         out.append(first ? "\n{\"title\":" : ",\n{\"title\":");
         first = false;
-        appendJsonString(out, stations.titelWtf8(i));
+        appendJsonString(out, stations.titelWtf8(i, scratch));
         out.append(",\"url\":");
-        appendJsonString(out, stations.urlWtf8(i));
+        appendJsonString(out, stations.urlWtf8(i, scratch));
         out.append('}');
         if (!output.flushWhenFull())
             return false;

@@ -166,7 +166,7 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
         bool lineBreak = false, notXml = false;
         const QString titel = stations.titel(i);
         // An empty location would point at the playlist itself.
-        if (hasNoAddress(stations.urlWtf8(i))) {
+        if (hasNoAddress(stations.urlText(i).bytes)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, titel);
             continue;
         }

@@ -59,7 +59,7 @@ inline Stations withAddresses(const Stations& stations)
 {
     Stations kept;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!hasNoAddress(stations.urlWtf8(i)))
+        if (!hasNoAddress(stations.urlText(i).bytes))
             kept.append(stations.titel(i), stations.url(i));
     }
     return kept;

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(stations.size() <= qsizetype(size)); // a station per address line
     // Unpaired surrogates (from UTF-16) come back as U+FFFD, as documented.
+    QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!isValidUtf8(stations.titelWtf8(i)) || !isValidUtf8(stations.urlWtf8(i)))
+        if (!isValidUtf8(stations.titelWtf8(i, scratch)) ||
+            !isValidUtf8(stations.urlWtf8(i, scratch)))
             return 0;
     }
     QByteArray bytes;

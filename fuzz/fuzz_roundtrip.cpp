@@ -135,7 +135,7 @@ void checkXspf(const Stations& stations)
     });
     Stations kept;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!hasNoAddress(stations.urlWtf8(i)))
+        if (!hasNoAddress(stations.urlText(i).bytes))
             kept.append(asXspfReadsItBack(stations.titel(i)), asXspfReadsItBack(stations.url(i)));
     }
     FUZZ_CHECK(parseXspf(bytes, QStringLiteral("radio.xspf"), report) == kept);

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A station without an address is left out.
     Stations expected;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!hasNoAddress(stations.urlWtf8(i)))
+        if (!hasNoAddress(stations.urlText(i).bytes))
             expected.append(asXspfReadsItBack(stations.titel(i)),
                             asXspfReadsItBack(stations.url(i)));
     }

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,31 @@ inline QString missingFileReason()
 #else
     return QStringLiteral("No such file or directory");
 #endif
+}
+
+// The list's texts as string lists, and a list from two, for comparing with what a test expects.
+inline QStringList titelList(const Stations& stations)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < stations.size(); ++i)
+        list.append(stations.titel(i));
+    return list;
+}
+
+inline QStringList urlList(const Stations& stations)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < stations.size(); ++i)
+        list.append(stations.url(i));
+    return list;
+}
+
+inline Stations stationsFromLists(const QStringList& titel, const QStringList& url)
+{
+    Stations stations;
+    for (qsizetype i = 0; i < qMin(titel.size(), url.size()); ++i)
+        stations.append(titel.at(i), url.at(i));
+    return stations;
 }
 
 inline QString fixture(const QString& name)

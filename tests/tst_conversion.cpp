@@ -182,8 +182,8 @@ void TestConversion::convertsEachSourceToEachTarget()
     conversion.setTunerixe(input);
     QCOMPARE(conversion.convert(source, target), Conversion::Outcome::Completed);
     QCOMPARE(user.messages, QStringList{u"I have finished, please check the new tunerix"_s});
-    QCOMPARE(conversion.stations().titelList(), (QStringList{u"One"_s, u"Two"_s}));
-    QCOMPARE(conversion.stations().urlList(), (QStringList{u"http://one"_s, u"http://two"_s}));
+    QCOMPARE(titelList(conversion.stations()), (QStringList{u"One"_s, u"Two"_s}));
+    QCOMPARE(urlList(conversion.stations()), (QStringList{u"http://one"_s, u"http://two"_s}));
     QCOMPARE(conversion.mpc(), mpc);
     QCOMPARE(entries(m_out), QStringList{written});
     QCOMPARE(conversion.writtenPath(), m_out + u'/' + written);

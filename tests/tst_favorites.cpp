@@ -105,8 +105,8 @@ void TestFavorites::reading()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, urls);
     const Stations stations = read(file);
-    QCOMPARE(stations.titelList(), titles);
-    QCOMPARE(stations.urlList(), urls);
+    QCOMPARE(titelList(stations), titles);
+    QCOMPARE(urlList(stations), urls);
 }
 
 void TestFavorites::readerLimit()
@@ -187,8 +187,8 @@ void TestFavorites::readsByTheProfileRules()
     writeBytes(path, bytes);
     Report fromDisk, fromMemory;
     const Stations read = ReadFavoritesList(path, fromDisk);
-    QCOMPARE(read.titelList(), titles);
-    QCOMPARE(read.urlList(), urls);
+    QCOMPARE(titelList(read), titles);
+    QCOMPARE(urlList(read), urls);
     QVERIFY(favoritesFromProfile(ProfileFile::fromBytes(bytes), u"f.cfg"_s, fromMemory) == read);
     QCOMPARE(describe(fromMemory), describe(fromDisk));
 }
@@ -200,7 +200,7 @@ void TestFavorites::newFile()
     Report report;
     WriteFavoritesList(Stations(), path, report);
     QCOMPARE(readBytes(path), kComment);
-    WriteFavoritesList(Stations::fromLists({u"One"_s, u"Two"_s}, {u"u1"_s, u"u2"_s}), path, report);
+    WriteFavoritesList(stationsFromLists({u"One"_s, u"Two"_s}, {u"u1"_s, u"u2"_s}), path, report);
     QCOMPARE(readBytes(path), kComment + station(1, "u1", "One") + station(2, "u2", "Two"));
     QVERIFY(report.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList{u"favorites.cfg"_s});
@@ -217,14 +217,14 @@ void TestFavorites::updateKeepsOtherContent()
     ProfileFile file = ProfileFile::fromBytes(before);
     Report report;
     favoritesIntoProfile(
-        file, Stations::fromLists({u"N1"_s, u"N2"_s, u"N3"_s}, {u"n1"_s, u"n2"_s, u"n3"_s}),
+        file, stationsFromLists({u"N1"_s, u"N2"_s, u"N3"_s}, {u"n1"_s, u"n2"_s, u"n3"_s}),
         u"favorites.cfg"_s, report);
     const QByteArray after = file.toBytes();
     QCOMPARE(after, "; a comment of the user\r\n[Settings]\r\nVolume=7\r\n" +
                         station(1, "n1", "N1") + "Extra=kept\r\n" + station(2, "n2", "N2") +
                         station(3, "n3", "N3") + "[0042]\r\nPath=not a station section\r\n" +
                         kComment);
-    QCOMPARE(read(after).urlList(), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s}));
+    QCOMPARE(urlList(read(after)), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s}));
 
     ProfileFile emptied = ProfileFile::fromBytes(after);
     favoritesIntoProfile(emptied, Stations(), u"favorites.cfg"_s, report);
@@ -237,8 +237,8 @@ void TestFavorites::stationsWithoutAddressAreLeftOut()
     ProfileFile file = ProfileFile::fromBytes({});
     Report report;
     favoritesIntoProfile(file,
-                         Stations::fromLists({u"A"_s, u"No address"_s, u"Blank"_s, u"D"_s},
-                                             {u"ua"_s, QString(), u" \r\n"_s, u"ud"_s}),
+                         stationsFromLists({u"A"_s, u"No address"_s, u"Blank"_s, u"D"_s},
+                                           {u"ua"_s, QString(), u" \r\n"_s, u"ud"_s}),
                          u"favorites.cfg"_s, report);
     QCOMPARE(file.toBytes(), kComment + station(1, "ua", "A") + station(2, "ud", "D"));
     QCOMPARE(report.notices().size(), 1);
@@ -258,7 +258,7 @@ void TestFavorites::lineBreaksFlattened()
     Report report;
     favoritesIntoProfile(
         file,
-        Stations::fromLists({u"Two\r\nlines"_s, u"ok"_s}, {u"http://a\n[001]\nPath=x"_s, u"u"_s}),
+        stationsFromLists({u"Two\r\nlines"_s, u"ok"_s}, {u"http://a\n[001]\nPath=x"_s, u"u"_s}),
         u"favorites.cfg"_s, report);
     QCOMPARE(file.toBytes(),
              kComment + station(1, "http://a [001] Path=x", "Two lines") + station(2, "u", "ok"));
@@ -269,7 +269,7 @@ void TestFavorites::lineBreaksFlattened()
 
 void TestFavorites::unicodeTitlesKept()
 {
-    const Stations stations = Stations::fromLists({u"Радио Ω"_s, u"Café"_s}, {u"u1"_s, u"u2"_s});
+    const Stations stations = stationsFromLists({u"Радио Ω"_s, u"Café"_s}, {u"u1"_s, u"u2"_s});
     ProfileFile file = ProfileFile::fromBytes({});
     Report report;
     favoritesIntoProfile(file, stations, u"favorites.cfg"_s, report);
@@ -282,8 +282,7 @@ void TestFavorites::unicodeTitlesKept()
 
     ProfileFile ansi = ProfileFile::fromBytes({});
     Report none;
-    favoritesIntoProfile(ansi, Stations::fromLists({u"Café"_s}, {u"u"_s}), u"favorites.cfg"_s,
-                         none);
+    favoritesIntoProfile(ansi, stationsFromLists({u"Café"_s}, {u"u"_s}), u"favorites.cfg"_s, none);
     QCOMPARE(ansi.toBytes(), kComment + station(1, "u", "Caf\xE9"));
     QVERIFY(none.isEmpty());
 }
@@ -294,12 +293,12 @@ void TestFavorites::utf8FileWithoutMarkBecomesUtf16()
     // garble every non-ASCII title, old and new. As UTF-16LE with its mark both read it right.
     ProfileFile file = ProfileFile::fromBytes(kComment + station(1, "u1", "Z\xC3\xBCrich"));
     Report report;
-    favoritesIntoProfile(file, Stations::fromLists({u"Zürich"_s, u"café"_s}, {u"u1"_s, u"u2"_s}),
+    favoritesIntoProfile(file, stationsFromLists({u"Zürich"_s, u"café"_s}, {u"u1"_s, u"u2"_s}),
                          u"favorites.cfg"_s, report);
     const QByteArray bytes = file.toBytes();
     QCOMPARE(bytes, utf16le(QString::fromLatin1(kComment + station(1, "u1", "Z\xFCrich") +
                                                 station(2, "u2", "caf\xE9"))));
-    QCOMPARE(read(bytes).titelList(), (QStringList{u"Zürich"_s, u"café"_s}));
+    QCOMPARE(titelList(read(bytes)), (QStringList{u"Zürich"_s, u"café"_s}));
 }
 
 void TestFavorites::newFileThatCouldPassForUtf8_data()
@@ -326,14 +325,14 @@ void TestFavorites::newFileThatCouldPassForUtf8()
     WriteFavoritesList(stations, path, report);
     const QByteArray bytes = readFile(path);
     QVERIFY(bytes.startsWith("\xFF\xFE"));
-    QCOMPARE(read(bytes).titelList(), titles);
+    QCOMPARE(titelList(read(bytes)), titles);
 }
 
 void TestFavorites::commentStaysOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"favorites.mpc_lst"_s);
-    const Stations stations = Stations::fromLists({u"A"_s}, {u"u"_s});
+    const Stations stations = stationsFromLists({u"A"_s}, {u"u"_s});
     Report report;
     for (int i = 0; i < 3; ++i)
         WriteFavoritesList(stations, path, report);
@@ -344,9 +343,9 @@ void TestFavorites::roundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"favorites.cfg"_s);
-    const Stations stations = Stations::fromLists(
-        {u"Ö1"_s, QString(), u"semi;colon = equals"_s, u"[not a section]"_s},
-        {u"http://a/?x=1&y=2"_s, u"http://b"_s, u"http://c;d"_s, u"http://e"_s});
+    const Stations stations =
+        stationsFromLists({u"Ö1"_s, QString(), u"semi;colon = equals"_s, u"[not a section]"_s},
+                          {u"http://a/?x=1&y=2"_s, u"http://b"_s, u"http://c;d"_s, u"http://e"_s});
     Report report;
     WriteFavoritesList(stations, path, report);
     QCOMPARE(ReadFavoritesList(path, report), stations);
@@ -358,7 +357,7 @@ void TestFavorites::failureLeavesTargetAsItWas()
     const QString path = dir.filePath(u"sub/favorites.cfg"_s);
     Report report;
     try {
-        WriteFavoritesList(Stations::fromLists({u"A"_s}, {u"u"_s}), path, report);
+        WriteFavoritesList(stationsFromLists({u"A"_s}, {u"u"_s}), path, report);
         QFAIL("no error");
     } catch (const ConversionError& error) {
         QCOMPARE(error.message(), u"In %1 kann nicht geschrieben werden"_s.arg(shown(path)));

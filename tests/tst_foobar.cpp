@@ -129,8 +129,8 @@ void TestFoobar::rows()
     makeDatabase(m_db, sql);
     Report report;
     const Stations stations = ReadFoobarDatabase(m_db, report);
-    QCOMPARE(stations.titelList(), titles);
-    QCOMPARE(stations.urlList(), urls);
+    QCOMPARE(titelList(stations), titles);
+    QCOMPARE(urlList(stations), urls);
 }
 
 void TestFoobar::failures_data()
@@ -252,7 +252,7 @@ void TestFoobar::unfinishedWriterIsReadFromACopy()
     const QByteArray database = readBytes(m_db), left = readBytes(m_db + side);
     const QStringList names = entries(m_dir->path());
     Report report;
-    QCOMPARE(ReadFoobarDatabase(m_db, report).titelList(), titles);
+    QCOMPARE(titelList(ReadFoobarDatabase(m_db, report)), titles);
     QCOMPARE(readBytes(m_db), database);
     QCOMPARE(readBytes(m_db + side), left);
     QCOMPARE(entries(m_dir->path()), names); // no -shm, no copy left beside it
@@ -268,7 +268,7 @@ void TestFoobar::readingTwiceGivesTheSameStations()
     conversion.setTunerixe(m_db);
     QCOMPARE(conversion.convert(4, 2), Conversion::Outcome::Completed);
     QCOMPARE(conversion.convert(4, 2), Conversion::Outcome::Completed);
-    QCOMPARE(conversion.stations().urlList(), (QStringList{u"u1"_s, u"u2"_s}));
+    QCOMPARE(urlList(conversion.stations()), (QStringList{u"u1"_s, u"u2"_s}));
     QCOMPARE(readBytes(out.filePath(u"radio.pls"_s)),
              QByteArray("[playlist]\r\nnumberofentries=2\r\nfile1=u1\r\ntitle1=a\r\n"
                         "file2=u2\r\ntitle2=b\r\n"));

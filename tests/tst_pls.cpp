@@ -70,7 +70,7 @@ void TestPls::readsByTheProfileRules_data()
     QTest::addColumn<QStringList>("notices");
     Report ignored;
     const QByteArray written = serialized(
-        writePls, Stations::fromLists({u"Caf\u00e9"_s, u""_s}, {u"http://a"_s, u"http://b"_s}),
+        writePls, stationsFromLists({u"Caf\u00e9"_s, u""_s}, {u"http://a"_s, u"http://b"_s}),
         u"radio.pls"_s, &ignored);
     QTest::newRow("as written") << written << QStringList{u"Caf\u00e9"_s, u""_s}
                                 << QStringList{u"http://a"_s, u"http://b"_s} << QStringList{};
@@ -119,8 +119,8 @@ void TestPls::readsByTheProfileRules()
     writeBytes(path, bytes);
     Report fromDisk, fromMemory;
     const Stations read = ReadPlsPlaylist(path, fromDisk);
-    QCOMPARE(read.titelList(), titles);
-    QCOMPARE(read.urlList(), urls);
+    QCOMPARE(titelList(read), titles);
+    QCOMPARE(urlList(read), urls);
     QCOMPARE(describe(fromDisk), notices);
     QVERIFY(readPls(ProfileFile::fromBytes(bytes), u"radio.pls"_s, fromMemory) == read);
     QCOMPARE(describe(fromMemory), notices);
@@ -184,8 +184,8 @@ void TestPls::missingAndExtraEntries()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, urls);
     const Stations stations = read(file);
-    QCOMPARE(stations.titelList(), titles);
-    QCOMPARE(stations.urlList(), urls);
+    QCOMPARE(titelList(stations), titles);
+    QCOMPARE(urlList(stations), urls);
 }
 
 void TestPls::realWorldFiles_data()
@@ -220,8 +220,8 @@ void TestPls::realWorldFiles()
     QFETCH(QStringList, urls);
     Report report;
     const Stations stations = ReadPlsPlaylist(fixture(name), report);
-    QCOMPARE(stations.titelList(), titles);
-    QCOMPARE(stations.urlList(), urls);
+    QCOMPARE(titelList(stations), titles);
+    QCOMPARE(urlList(stations), urls);
     QVERIFY(report.isEmpty());
 }
 
@@ -350,14 +350,14 @@ void TestPls::writesExactLines()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, urls);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(written(Stations::fromLists(titles, urls)), bytes);
+    QCOMPARE(written(stationsFromLists(titles, urls)), bytes);
 }
 
 void TestPls::writerTellsWhatItChanged()
 {
     Report report;
-    written(Stations::fromLists({u"ok"_s, u"Ж1"_s, u"two\nlines"_s, u"Ж2"_s},
-                                {u"u"_s, u"u"_s, u"u"_s, u"u"_s}),
+    written(stationsFromLists({u"ok"_s, u"Ж1"_s, u"two\nlines"_s, u"Ж2"_s},
+                              {u"u"_s, u"u"_s, u"u"_s, u"u"_s}),
             &report);
     QCOMPARE(report.notices().size(), 2);
     const Notice& unencodable = report.notices()[0];
@@ -370,7 +370,7 @@ void TestPls::writerTellsWhatItChanged()
 
     // A station without an address keeps its numbered slot, which readers count, and is said.
     Report empty;
-    QCOMPARE(written(Stations::fromLists({u"A"_s, u"B"_s}, {u" "_s, u"u"_s}), &empty),
+    QCOMPARE(written(stationsFromLists({u"A"_s, u"B"_s}, {u" "_s, u"u"_s}), &empty),
              QByteArray("[playlist]\r\nnumberofentries=2\r\nfile1= \r\ntitle1=A\r\nfile2=u\r\n"
                         "title2=B\r\n"));
     QCOMPARE(empty.notices().size(), 1);
@@ -384,8 +384,8 @@ void TestPls::roundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"radio.pls"_s);
     const Stations stations =
-        Stations::fromLists({u"Ö1"_s, QString(), u"a=b;c"_s, u"[x]"_s},
-                            {u"http://a?x=1"_s, u"http://b"_s, QString(), u"http://d"_s});
+        stationsFromLists({u"Ö1"_s, QString(), u"a=b;c"_s, u"[x]"_s},
+                          {u"http://a?x=1"_s, u"http://b"_s, QString(), u"http://d"_s});
     Report report;
     WritePlsPlaylist(stations, path, report);
     QCOMPARE(ReadPlsPlaylist(path, report), stations);
@@ -398,7 +398,7 @@ void TestPls::replacesWholeFile()
     const QString path = dir.filePath(u"radio.pls"_s);
     writeBytes(path, "[playlist]\r\nnumberofentries=3\r\n" + QByteArray(10000, ';') + "\r\n");
     Report report;
-    WritePlsPlaylist(Stations::fromLists({u"t"_s}, {u"u"_s}), path, report);
+    WritePlsPlaylist(stationsFromLists({u"t"_s}, {u"u"_s}), path, report);
     QCOMPARE(readBytes(path),
              QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=u\r\ntitle1=t\r\n"));
 }
@@ -457,7 +457,7 @@ void TestPls::failedWriteKeepsPreviousFile()
     writeBytes(dir.filePath(u"radio.pls"_s), previous);
     QVERIFY(QDir(dir.path()).mkdir(u"adir"_s));
     const QStringList before = entries(dir.path());
-    QCOMPARE(writeFailure(Stations::fromLists({u"t"_s}, {u"u"_s}), dir.filePath(target)), message);
+    QCOMPARE(writeFailure(stationsFromLists({u"t"_s}, {u"u"_s}), dir.filePath(target)), message);
     QCOMPARE(entries(dir.path()), before);
     QVERIFY(entries(dir.filePath(u"adir"_s)).isEmpty());
     QCOMPARE(readBytes(dir.filePath(u"radio.pls"_s)), previous);

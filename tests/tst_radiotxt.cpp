@@ -115,7 +115,7 @@ void TestRadioTxt::lines()
         QVERIFY_THROWS_EXCEPTION(ConversionError, parseRadioTxt(text.toUtf8()));
         return;
     }
-    QCOMPARE(parseRadioTxt(text.toUtf8()).titelList(), titles);
+    QCOMPARE(titelList(parseRadioTxt(text.toUtf8())), titles);
 }
 
 void TestRadioTxt::lineWithoutTwoFields_data()
@@ -195,8 +195,8 @@ void TestRadioTxt::file()
     // The list may refer to the file's bytes: replaced as our writers replace files, it stays.
     writeBytes(path + u".new"_s, "x;y\r\n");
     QVERIFY(QFile::remove(path) && QFile::rename(path + u".new"_s, path));
-    QCOMPARE(stations.titelList(), titles);
-    QCOMPARE(stations.urlList(), urls);
+    QCOMPARE(titelList(stations), titles);
+    QCOMPARE(urlList(stations), urls);
     QVERIFY(report.isEmpty());
 }
 

@@ -34,15 +34,16 @@ void TestStations::keepsEveryText()
     Stations stations;
     stations.referTo(source, *source);
     stations.append(QString::fromUtf8(titel), QString::fromUtf8(url));
-    stations.appendWtf8(QByteArrayView(*source).first(titel.size()),
-                        QByteArrayView(*source).sliced(titel.size()));
-    stations.appendWtf8(titel, url); // not in the source: copied
+    stations.append({QByteArrayView(*source).first(titel.size())},
+                    {QByteArrayView(*source).sliced(titel.size())});
+    stations.append({titel}, {url}); // not in the source: copied
     const Stations copy = stations;
     stations = Stations();
     QCOMPARE(copy.size(), 3);
+    QByteArray scratch;
     for (qsizetype i = 0; i < copy.size(); ++i) {
-        QCOMPARE(copy.titelWtf8(i), titel);
-        QCOMPARE(copy.urlWtf8(i), url);
+        QCOMPARE(copy.titelWtf8(i, scratch), titel);
+        QCOMPARE(copy.urlWtf8(i, scratch), url);
     }
 }
 
@@ -53,18 +54,20 @@ void TestStations::windows1252Texts()
     const QByteArrayView bytes(*source);
     Stations stations;
     stations.referTo(source, bytes);
-    stations.appendWindows1252(bytes.first(4), bytes.sliced(4, 2));
-    stations.appendWindows1252(QByteArray("\xFF"), bytes.sliced(7));
+    stations.append({bytes.first(4), true}, {bytes.sliced(4, 2), true});
+    stations.append({QByteArray("\xFF"), true}, {bytes.sliced(7), true});
     QCOMPARE(stations.titelText(0).windows1252, true);
     QCOMPARE(stations.titelText(0).bytes, bytes.first(4));
-    const QByteArrayView titel = stations.titelWtf8(0), url = stations.urlWtf8(0);
+    QByteArray titelScratch, urlScratch;
+    const QByteArrayView titel = stations.titelWtf8(0, titelScratch),
+                         url = stations.urlWtf8(0, urlScratch);
     QCOMPARE(titel, u"Café"_s.toUtf8()); // both views at once
     QCOMPARE(url, u"€\u0081"_s.toUtf8());
     QCOMPARE(stations.titel(1), u"ÿ"_s);
     QCOMPARE(stations.titelText(1).windows1252, false); // copied, as WTF-8
     QCOMPARE(stations.urlText(1).windows1252, false);   // ASCII is WTF-8 already
     QCOMPARE(stations.url(1), u"ascii"_s);
-    QVERIFY(stations == Stations::fromLists({u"Café"_s, u"ÿ"_s}, {u"€\u0081"_s, u"ascii"_s}));
+    QVERIFY(stations == stationsFromLists({u"Café"_s, u"ÿ"_s}, {u"€\u0081"_s, u"ascii"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestStations)
