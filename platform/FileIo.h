@@ -10,9 +10,15 @@
 #include <functional>
 #include <memory>
 
+#ifdef Q_OS_WIN
 namespace win32 {
 class ReplacingFile;
 }
+#else
+namespace posix {
+class ReplacingFile;
+}
+#endif
 
 // This platform's code as a SystemError: errno here, GetLastError's code on Windows.
 SystemError platformError(long code);
@@ -96,9 +102,7 @@ private:
 #ifdef Q_OS_WIN
     std::unique_ptr<win32::ReplacingFile> m_file;
 #else
-    void discard();
-    QString m_tempPath;
-    int m_fd = -1;
+    std::unique_ptr<posix::ReplacingFile> m_file;
 #endif
 };
 

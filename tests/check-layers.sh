@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every include runs downward: ui, cli -> conversion -> formats -> platform -> core.
 # Fails naming each include that reaches up (or sideways between ui and cli), and any use of Qt
-# or of the layers above in the Windows layer.
+# or of the layers above in the Windows and POSIX layers.
 set -euo pipefail
 root=$1
 rank() {
@@ -21,9 +21,12 @@ for dir in core platform formats conversion ui cli; do
         fi
     done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "[a-z]*/' "$root/$dir" || true)
 done
-# The Windows layer is plain C++ over the Windows API: it is built where there is no Qt.
-while IFS=: read -r file line include; do
-    echo "$file:$line: platform/win32 must not use Qt: $include"
-    status=1
-done < <(grep -rn -E '^#include <Q|^#include "(core|formats|conversion|ui|cli)/' "$root/platform/win32" || true)
+# The Windows and POSIX layers are plain C++ over the system's functions: the Windows one is
+# built where there is no Qt.
+for layer in win32 posix; do
+    while IFS=: read -r file line include; do
+        echo "$file:$line: platform/$layer must not use Qt: $include"
+        status=1
+    done < <(grep -rn -E '^#include <Q|^#include "(core|formats|conversion|ui|cli)/' "$root/platform/$layer" || true)
+done
 exit $status
