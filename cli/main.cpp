@@ -266,9 +266,8 @@ int reportSuccess(const Conversion& conversion, const Options& options)
     }
     warn(written);
     // Standard output holds the stations; the line that says so goes beside the warnings.
-    err() << Conversion::wroteTo(conversion.stations().size() - written.leftOut(),
-                                 u"standard output"_s)
-          << " (read as " << options.source->cliName << ")\n";
+    err() << Conversion::wroteTo(written.written(), u"standard output"_s) << " (read as "
+          << options.source->cliName << ")\n";
     return 0;
 }
 

@@ -65,7 +65,7 @@ public:
     // many stations that file holds.
     const Report& report() const { return m_report; }
     const QString& writtenPath() const { return m_writtenPath; }
-    qsizetype writtenStations() const { return m_stations.size() - m_report.leftOut(); }
+    qsizetype writtenStations() const { return m_report.written(); }
     // "Wrote 3 stations to PATH", the path as the system writes it.
     QString writtenSummary() const;
     // The same sentence for any place the stations went ("standard output").

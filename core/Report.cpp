@@ -48,8 +48,6 @@ void Report::count(Notice::Kind kind, const QString& file, qsizetype number, con
             m_changed[size_t(number)] = true;
             ++m_changedCount;
         }
-        if (e == Effect::LeftOut)
-            ++m_leftOut;
     }
     for (Notice& n : m_notices) {
         if (n.kind == kind && n.file == file) {

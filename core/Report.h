@@ -43,14 +43,15 @@ public:
     // The stations the target does not hold as the source had them: each one the writer changed
     // or left out once, however many notices name it, and every one the reader left unread.
     qsizetype changedStations() const;
-    // The stations the writer left out of the target.
-    qsizetype leftOut() const { return m_leftOut; }
+    // What the writer says it wrote: the stations the target holds.
+    void wrote(qsizetype stations) { m_written = stations; }
+    qsizetype written() const { return m_written; }
 
 private:
     QList<Notice> m_notices;
     std::vector<bool> m_changed; // by station number, for the writer's notices
     qsizetype m_changedCount = 0;
-    qsizetype m_leftOut = 0;
+    qsizetype m_written = 0;
 };
 
 // "1 station", "3 stations".

@@ -150,6 +150,7 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         [written](ProfileModel::Text name) { return stationNumber(name.bytes) > written; });
     if (unencodable.count > 0 && file.encoding() == TextEncoding::Utf16Le)
         report.add(unencodable);
+    report.wrote(written);
 }
 
 Stations ReadFavoritesList(const QString& path, Report& report)

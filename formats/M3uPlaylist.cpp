@@ -136,6 +136,7 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
     if (!output.append("#EXTM3U\n"))
         return false;
     QByteArray urlScratch, titelScratch;
+    qsizetype written = 0;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const QByteArrayView url = stations.urlWtf8(i, urlScratch);
         const QByteArrayView titel = stations.titelWtf8(i, titelScratch);
@@ -155,6 +156,7 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
         out.append('\n');
         appendFlatUtf8(out, url, &lineBreak, &surrogate);
         out.append('\n');
+        ++written;
         if (lineBreak)
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
         if (surrogate)
@@ -162,6 +164,7 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
         if (!output.flushWhenFull())
             return false;
     }
+    report.wrote(written);
     return output.flush();
 }
 

@@ -213,6 +213,8 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
         if (!output.flushWhenFull())
             return false;
     }
+    // Every station keeps its numbered slot.
+    report.wrote(stations.size());
     return output.flush();
 }
 

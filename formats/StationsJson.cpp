@@ -268,6 +268,7 @@ bool writeStationsJson(const Stations& stations, const QString& fileName, Report
     if (!output.append('['))
         return false;
     bool first = true;
+    qsizetype written = 0;
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         if (hasNoAddress(stations.urlText(i).bytes)) {
@@ -281,9 +282,11 @@ bool writeStationsJson(const Stations& stations, const QString& fileName, Report
         out.append(",\"url\":");
         appendJsonString(out, stations.urlWtf8(i, scratch));
         out.append('}');
+        ++written;
         if (!output.flushWhenFull())
             return false;
     }
+    report.wrote(written);
     return output.append(first ? "]\n" : "\n]\n") && output.flush();
 }
 

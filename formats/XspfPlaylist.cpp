@@ -162,6 +162,7 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
     xml.writeAttribute(u"version"_s, u"1"_s);
     xml.writeDefaultNamespace(kXspfNamespace);
     xml.writeStartElement(u"trackList"_s);
+    qsizetype written = 0;
     for (qsizetype i = 0; i < stations.size() && ok; ++i) {
         bool lineBreak = false, notXml = false;
         const QString titel = stations.titel(i);
@@ -175,6 +176,7 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
         xml.writeTextElement(u"location"_s, url);
         xml.writeTextElement(u"title"_s, xmlText(titel, &lineBreak, &notXml));
         xml.writeEndElement();
+        ++written;
         if (lineBreak)
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, titel);
         if (notXml)
@@ -184,6 +186,7 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
     }
     xml.writeEndDocument();
     flush();
+    report.wrote(written);
     return ok && !xml.hasError();
 }
 
