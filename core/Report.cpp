@@ -9,7 +9,7 @@ enum class Effect {
     None,    // nothing lost: a choice of encoding, an address kept as written, a count bounded
     Changed, // the writer wrote the station with something changed
     LeftOut, // the writer left the station out
-    Unread,  // the reader did not take the station (or element) into the list
+    Unread,  // the reader did not take the station (an element, a title) into the list
 };
 
 Effect effect(Notice::Kind kind)
@@ -31,6 +31,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::ReaderLimit:
     case Notice::Kind::BeyondCount:
     case Notice::Kind::SkippedElement:
+    case Notice::Kind::TitleNotText:
         return Effect::Unread;
     }
     return Effect::None;
@@ -156,6 +157,10 @@ QString sentence(const Notice& n)
         return u"%1 without an address written to %2 as an empty file entry, which keeps the "
                u"numbering its readers count on"_s.arg(stationCount(n.count), n.file) +
                first(n);
+    case Notice::Kind::TitleNotText:
+        return u"%1 in %2 whose title is neither text nor a number, read with an empty title"_s.arg(
+                   stationCount(n.count), n.file) +
+               u" (first: #%1)"_s.arg(n.firstNumber);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
                    .arg(stationCount(n.count), n.file) +

@@ -23,6 +23,7 @@ struct Notice {
         NotUtf8,         // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
         CommentAddress,  // an address starting with "#", which M3U reads as a comment, left out
         EmptyFileEntry,  // a station without an address kept in PLS as an empty fileN entry
+        TitleNotText,    // a JSON title that is neither a string nor a number read as empty
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

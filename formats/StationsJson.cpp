@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -30,9 +31,81 @@ std::optional<QString> stringMember(const QJsonObject& object, QLatin1StringView
 
 namespace {
 
-// Adds the station an array element gives, or counts the element as skipped.
-void addElement(const QJsonValue& element, qsizetype number, const QString& fileName,
-                Stations& stations, Report& report)
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+qsizetype valueEnd(QByteArrayView text, qsizetype pos);
+
+// The text of an object member's value as the file writes it (the last member of that name, as
+// Qt takes it), found by the members' brackets and quotes; nothing for an escaped name.
+std::optional<QByteArrayView> memberText(QByteArrayView object, QByteArrayView key)
+{
+    qsizetype pos = 0;
+    auto skipSpace = [&] {
+        while (pos < object.size() && isJsonSpace(object[pos]))
+            ++pos;
+    };
+    skipSpace();
+    if (pos == object.size() || object[pos] != '{')
+        return std::nullopt;
+    ++pos;
+    std::optional<QByteArrayView> found;
+    for (;;) {
+        skipSpace();
+        const qsizetype nameEnd = valueEnd(object, pos);
+        if (nameEnd < 0 || object[pos] != '"')
+            return found;
+        const QByteArrayView name = object.sliced(pos + 1, nameEnd - pos - 2);
+        pos = nameEnd;
+        skipSpace();
+        if (pos == object.size() || object[pos] != ':')
+            return found;
+        ++pos;
+        skipSpace();
+        const qsizetype end = valueEnd(object, pos);
+        if (end < 0)
+            return found;
+        if (name == key)
+            found = object.sliced(pos, end - pos);
+        pos = end;
+        skipSpace();
+        if (pos == object.size() || object[pos] != ',')
+            return found;
+        ++pos;
+    }
+}
+
+// The title: "title", else "name"; a string, or a number as the file writes it (as Qt writes it
+// where the file's text is not at hand). A title of any other value reads as empty and is counted.
+QString titleOf(const QJsonObject& object, QByteArrayView elementText, qsizetype number,
+                const QString& fileName, Report& report)
+{
+    bool unreadable = false;
+    for (const QLatin1StringView key : {"title"_L1, "name"_L1}) {
+        const QJsonValue value = object.value(key);
+        if (value.isString())
+            return value.toString();
+        if (value.isDouble()) {
+            const std::optional<QByteArrayView> text =
+                elementText.isNull()
+                    ? std::nullopt
+                    : memberText(elementText, QByteArrayView(key.data(), key.size()));
+            return text ? QString::fromLatin1(*text)
+                        : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        }
+        unreadable = unreadable || !value.isUndefined();
+    }
+    if (unreadable)
+        report.count(Notice::Kind::TitleNotText, fileName, number, QString());
+    return {};
+}
+
+// Adds the station an array element gives, or counts the element as skipped. elementText is the
+// element as the file writes it, where it is at hand.
+void addElement(const QJsonValue& element, QByteArrayView elementText, qsizetype number,
+                const QString& fileName, Stations& stations, Report& report)
 {
     const QJsonObject object = element.toObject();
     const std::optional<QString> resolved = stringMember(object, "url_resolved"_L1);
@@ -43,15 +116,7 @@ void addElement(const QJsonValue& element, qsizetype number, const QString& file
         report.count(Notice::Kind::SkippedElement, fileName, number, QString());
         return;
     }
-    std::optional<QString> titel = stringMember(object, "title"_L1);
-    if (!titel)
-        titel = stringMember(object, "name"_L1);
-    stations.append(titel.value_or(QString()), *url);
-}
-
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    stations.append(titleOf(object, elementText, number, fileName, report), *url);
 }
 
 // The end of the JSON value that starts at pos, found by its brackets and quotes alone (Qt's
@@ -94,11 +159,9 @@ qsizetype valueEnd(QByteArrayView text, qsizetype pos)
     return -1;
 }
 
-// The array one element at a time, so that a million stations never stand in memory as one
-// document: each element is parsed by Qt inside an array of its own (the same nesting as in the
-// file). False when the text is not plainly one array of such elements; Qt's parser of the whole
-// text then decides.
-bool parseElements(QByteArrayView text, const QString& fileName, Stations& stations, Report& report)
+// Calls visit with the text of each element of the array the text holds, found by brackets and
+// quotes alone; false when the text is not plainly one array of such elements, or visit said so.
+template <typename Visit> bool forEachElement(QByteArrayView text, Visit visit)
 {
     qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     auto skipSpace = [&] {
@@ -110,22 +173,13 @@ bool parseElements(QByteArrayView text, const QString& fileName, Stations& stati
         return false;
     ++pos;
     skipSpace();
-    QByteArray one;
-    qsizetype number = 0;
     if (pos < text.size() && text[pos] == ']') {
         ++pos;
     } else {
         for (;;) {
             const qsizetype end = valueEnd(text, pos);
-            if (end < 0)
+            if (end < 0 || !visit(text.sliced(pos, end - pos)))
                 return false;
-            one.resize(0);
-            one.append('[').append(text.sliced(pos, end - pos)).append(']');
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(one, &error);
-            if (error.error != QJsonParseError::NoError)
-                return false;
-            addElement(document.array().at(0), ++number, fileName, stations, report);
             pos = end;
             skipSpace();
             if (pos < text.size() && text[pos] == ',') {
@@ -144,6 +198,26 @@ bool parseElements(QByteArrayView text, const QString& fileName, Stations& stati
     return pos == text.size();
 }
 
+// The array one element at a time, so that a million stations never stand in memory as one
+// document: each element is parsed by Qt inside an array of its own (the same nesting as in the
+// file). False when the text is not plainly one array of such elements; Qt's parser of the whole
+// text then decides.
+bool parseElements(QByteArrayView text, const QString& fileName, Stations& stations, Report& report)
+{
+    QByteArray one;
+    qsizetype number = 0;
+    return forEachElement(text, [&](QByteArrayView element) {
+        one.resize(0);
+        one.append('[').append(element).append(']');
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(one, &error);
+        if (error.error != QJsonParseError::NoError)
+            return false;
+        addElement(document.array().at(0), element, ++number, fileName, stations, report);
+        return true;
+    });
+}
+
 } // namespace
 
 namespace {
@@ -157,12 +231,81 @@ std::optional<QByteArray> fromUtf16(QByteArrayView bytes)
     return decodeUtf16(bytes.sliced(2), bytes.startsWith("\xFE")).toUtf8();
 }
 
+[[noreturn]] void invalid(const QString& path, const QString& reason, qsizetype offset)
+{
+    throw ConversionError(u"%1 is not valid JSON: %2 at offset %3"_s.arg(
+        QDir::toNativeSeparators(path), reason, QString::number(offset)));
+}
+
+// What RFC 8259 refuses in strings and Qt's parser takes: an escape other than \" \\ \/ \b \f
+// \n \r \t and \u with four hex digits, and a control character as it stands.
+void refuseLenientStrings(QByteArrayView text, const QString& path)
+{
+    if (text.isEmpty())
+        return;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    while ((p = static_cast<const char*>(std::memchr(p, '"', size_t(end - p))))) {
+        for (++p; p < end && *p != '"'; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x20)
+                invalid(path, u"control character in a string"_s, p - begin);
+            if (c != '\\')
+                continue;
+            const char* escape = p++;
+            if (p == end)
+                return; // unterminated: Qt's parser says so
+            if (*p == 'u') {
+                if (end - p < 5 || !hex(p[1]) || !hex(p[2]) || !hex(p[3]) || !hex(p[4]))
+                    invalid(path, u"invalid escape sequence"_s, escape - begin);
+                p += 4;
+            } else if (!std::strchr("\"\\/bfnrt", *p) || *p == 0) {
+                invalid(path, u"invalid escape sequence"_s, escape - begin);
+            }
+        }
+        if (p == end)
+            return;
+        ++p;
+    }
+}
+
+Stations parseDocument(QByteArrayView bytes, const QString& path, Report& report)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
+    if (error.error != QJsonParseError::NoError)
+        invalid(path, error.errorString(), error.offset);
+    if (!document.isArray())
+        throw ConversionError(
+            u"%1 is not a JSON array of stations"_s.arg(QDir::toNativeSeparators(path)));
+    const QJsonArray array = document.array();
+    // The elements' own text, for the titles that are numbers.
+    QList<QByteArrayView> texts;
+    if (!forEachElement(bytes, [&](QByteArrayView element) {
+            texts.append(element);
+            return true;
+        }))
+        texts.clear();
+    Stations stations;
+    stations.reserve(array.size(), 0);
+    for (qsizetype i = 0; i < array.size(); ++i)
+        addElement(array.at(i), texts.value(i), i + 1, fileName, stations, report);
+    return stations;
+}
+
 } // namespace
 
 Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report)
 {
     if (const std::optional<QByteArray> utf8 = fromUtf16(bytes))
         return parseStationsJson(*utf8, path, report);
+    refuseLenientStrings(bytes, path);
     Stations stations;
     Report found;
     if (parseElements(bytes, QFileInfo(path).fileName(), stations, found)) {
@@ -171,29 +314,15 @@ Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& re
         return stations;
     }
     // Anything else goes to Qt's parser whole: its verdict, its reason and offset.
-    return parseStationsJsonDocument(bytes, path, report);
+    return parseDocument(bytes, path, report);
 }
 
 Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Report& report)
 {
     if (const std::optional<QByteArray> utf8 = fromUtf16(bytes))
         return parseStationsJsonDocument(*utf8, path, report);
-    const QString fileName = QFileInfo(path).fileName();
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw ConversionError(u"%1 is not valid JSON: %2 at offset %3"_s.arg(
-            QDir::toNativeSeparators(path), error.errorString(), QString::number(error.offset)));
-    if (!document.isArray())
-        throw ConversionError(
-            u"%1 is not a JSON array of stations"_s.arg(QDir::toNativeSeparators(path)));
-    const QJsonArray array = document.array();
-    Stations stations;
-    stations.reserve(array.size(), 0);
-    for (qsizetype i = 0; i < array.size(); ++i)
-        addElement(array.at(i), i + 1, fileName, stations, report);
-    return stations;
+    refuseLenientStrings(bytes, path);
+    return parseDocument(bytes, path, report);
 }
 
 namespace {

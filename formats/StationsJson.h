@@ -2,10 +2,12 @@
 //
 // The reader takes that, and the station dumps of the public radio directories: arrays of
 // objects with "name" and "url_resolved" or "url" ("url_resolved" wins when it is not empty).
-// "title" wins over "name"; other members are ignored; an element that is not an object, or that
-// has no address member, is skipped and counted in the report. Invalid JSON, or JSON that is not
-// an array, is a ConversionError naming the file (and Qt's reason and offset). A text with a UTF-16
-// mark (LE or BE) is read as UTF-16; its offsets then count the bytes of its UTF-8.
+// "title" wins over "name"; a title that is a number reads as the file writes it, one of any other
+// value that is no string as empty, counted in the report; other members are ignored; an element
+// that is not an object, or that has no address member, is skipped and counted. Invalid JSON (as
+// RFC 8259 has it: no unknown escapes, no control characters standing in strings), or JSON that is
+// not an array, is a ConversionError naming the file (and the reason and offset). A text with a
+// UTF-16 mark (LE or BE) is read as UTF-16; its offsets then count the bytes of its UTF-8.
 //
 // The writer writes the bytes Qt's compact form gives each object, without the whole document
 // in memory; an unpaired surrogate and U+FEFF (which Qt's reader drops at the start of a string)

@@ -100,6 +100,8 @@ private slots:
     void jsonWithAMark();
     void jsonErrors_data();
     void jsonErrors();
+    void jsonTitles_data();
+    void jsonTitles();
     void jsonWriterMatchesQt_data();
     void jsonWriterMatchesQt();
     void jsonWriterKeepsWhatQtWouldLose();
@@ -388,6 +390,19 @@ void TestPlaylists::jsonErrors_data()
                            << file + u" is not valid JSON: illegal value at offset 0"_s;
     QTest::newRow("an object") << QByteArray("{\"title\":\"a\",\"url\":\"u\"}")
                                << file + u" is not a JSON array of stations"_s;
+    // What RFC 8259 refuses in strings, where Qt's parser is lenient.
+    QTest::newRow("unknown escape") << QByteArray("[{\"title\":\"\\x41\",\"url\":\"u\"}]")
+                                    << file + u" is not valid JSON: invalid escape sequence at "
+                                              u"offset 11"_s;
+    QTest::newRow("short \\u") << QByteArray("[{\"url\":\"\\u12\"}]")
+                               << file + u" is not valid JSON: invalid escape sequence at "
+                                         u"offset 9"_s;
+    QTest::newRow("raw tab") << QByteArray("[{\"title\":\"a\tb\",\"url\":\"u\"}]")
+                             << file + u" is not valid JSON: control character in a string at "
+                                       u"offset 12"_s;
+    QTest::newRow("raw line break, UTF-16")
+        << utf16le(u"[{\"url\":\"u\nv\"}]"_s)
+        << file + u" is not valid JSON: control character in a string at offset 10"_s;
 }
 
 void TestPlaylists::jsonErrors()
@@ -395,6 +410,47 @@ void TestPlaylists::jsonErrors()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QCOMPARE(errorOf(parseStationsJson, bytes), message);
+    QCOMPARE(errorOf(parseStationsJsonDocument, bytes), message);
+}
+
+void TestPlaylists::jsonTitles_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("string") << QByteArray("\"a\\tb\\u00e9\"") << u"a\tbé"_s << false;
+    QTest::newRow("integer") << QByteArray("42") << u"42"_s << false;
+    QTest::newRow("number as written") << QByteArray("1.50") << u"1.50"_s << false;
+    QTest::newRow("exponent as written") << QByteArray("-2E3") << u"-2E3"_s << false;
+    QTest::newRow("true") << QByteArray("true") << QString() << true;
+    QTest::newRow("null") << QByteArray("null") << QString() << true;
+    QTest::newRow("object") << QByteArray("{}") << QString() << true;
+    QTest::newRow("array") << QByteArray("[1]") << QString() << true;
+}
+
+// A title that is a number reads as the file writes it; any other value that is no string reads
+// as empty, and is said.
+void TestPlaylists::jsonTitles()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, read);
+    QFETCH(bool, counted);
+    const QByteArray bytes = "[{\"url\":\"http://a\", \"title\" : " + title + "}]";
+    Report report;
+    QCOMPARE(pairsOf(parseStationsJson(bytes, u"list.json"_s, report)),
+             (QStringList{read, u"http://a"_s}));
+    QCOMPARE(kindsOf(report),
+             counted ? QList<Notice::Kind>{Notice::Kind::TitleNotText} : QList<Notice::Kind>{});
+    if (counted)
+        QCOMPARE(describe(report).first(),
+                 u"1 station in list.json whose title is neither text nor a number, read with an "
+                 u"empty title (first: #1)"_s);
+    // "name" stands in where "title" is no text.
+    const QByteArray named = "[{\"url\":\"u\",\"title\":" + title + ",\"name\":\"N\"}]";
+    Report quiet;
+    QCOMPARE(pairsOf(parseStationsJson(named, u"list.json"_s, quiet)).first(),
+             counted ? u"N"_s : read);
+    QVERIFY(quiet.isEmpty());
 }
 
 void TestPlaylists::jsonWriterMatchesQt_data()
