@@ -21,9 +21,10 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
+qsizetype validUtf8Prefix(QByteArrayView bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
     const auto* end = p + bytes.size();
     while (p < end) {
         // ASCII runs, the common case, a few words at a time.
@@ -67,19 +68,24 @@ bool isValidUtf8(QByteArrayView bytes)
             else if (c == 0xF4)
                 high = 0x8F;
         } else {
-            return false;
+            return p - begin;
         }
         if (end - p <= more)
-            return false;
+            return p - begin;
         if (p[1] < low || p[1] > high)
-            return false;
+            return p - begin;
         for (int i = 2; i <= more; ++i) {
             if ((p[i] & 0xC0) != 0x80)
-                return false;
+                return p - begin;
         }
         p += more + 1;
     }
-    return true;
+    return p - begin;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    return validUtf8Prefix(bytes) == bytes.size();
 }
 
 namespace {

@@ -11,6 +11,8 @@
 bool isAscii(QByteArrayView bytes);
 // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
+// How many of the bytes, from the first, are valid UTF-8: where the first invalid sequence starts.
+qsizetype validUtf8Prefix(QByteArrayView bytes);
 
 // UTF-8 decoded with invalid sequences as U+FFFD, keeping a U+FEFF at the start: only a file's
 // first bytes can be a byte-order mark, which the callers have taken off already.

@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -61,6 +62,31 @@ void readTrackList(QXmlStreamReader& xml, Stations& stations, const QString& fil
     }
 }
 
+// Where the first byte that is no UTF-8 stands, for a document in UTF-8 (no UTF-16 mark, no other
+// encoding declared), as line and column counted from 1; false when every byte is UTF-8. The parser
+// decodes ahead of what it parses, so the place it gives for such a byte is where its decoding
+// started.
+bool notUtf8At(QByteArrayView bytes, QStringView declared, qint64* line, qint64* column)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+        !(declared.isEmpty() || declared.compare(u"UTF-8", Qt::CaseInsensitive) == 0))
+        return false;
+    const qsizetype bad = validUtf8Prefix(bytes);
+    if (bad == bytes.size())
+        return false;
+    // XML takes CR LF, CR and LF alike as one line end.
+    qsizetype lineStart = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    *line = 1;
+    for (qsizetype i = lineStart; i < bad; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bad || bytes[i + 1] != '\n'))) {
+            ++*line;
+            lineStart = i + 1;
+        }
+    }
+    *column = QString::fromUtf8(bytes.sliced(lineStart, bad - lineStart)).size() + 1;
+    return true;
+}
+
 } // namespace
 
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
@@ -87,10 +113,15 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
     while (!xml.atEnd())
         xml.readNext();
     if (xml.hasError()) {
-        const qint64 column = xml.columnNumber() + 1; // Qt counts columns from 0
+        qint64 line = xml.lineNumber();
+        qint64 column = xml.columnNumber() + 1; // Qt counts columns from 0
+        // Qt tells an encoding error by its text alone.
+        if (xml.errorString() ==
+            QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content."))
+            notUtf8At(bytes, xml.documentEncoding(), &line, &column);
         throw ConversionError(u"%1 is not well-formed XML: line %2, column %3: %4"_s.arg(
-            QDir::toNativeSeparators(path), QString::number(xml.lineNumber()),
-            QString::number(column), xml.errorString()));
+            QDir::toNativeSeparators(path), QString::number(line), QString::number(column),
+            xml.errorString()));
     }
     return stations;
 }

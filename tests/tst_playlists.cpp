@@ -286,6 +286,19 @@ void TestPlaylists::xspfErrors_data()
     QTest::newRow("a playlist of another namespace")
         << QByteArray("<x:playlist xmlns:x=\"urn:other\"/>")
         << file + u" is not an XSPF playlist: its root element is <x:playlist>"_s;
+    // A byte that is no UTF-8 is placed where it stands, not where the parser's decoding started.
+    const QByteArray latin1Title = "<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n"
+                                   "<track>\r\n<location>http://a</location>\r"
+                                   "<title>Caf\xE9</title></track>\n</trackList></playlist>\n";
+    const QString atTheByte = u" is not well-formed XML: line 5, column 11: Encountered "
+                              u"incorrectly encoded content."_s;
+    QTest::newRow("Latin-1 byte, no declaration") << latin1Title << file + atTheByte;
+    QTest::newRow("Latin-1 byte, declared UTF-8")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + latin1Title << file + atTheByte;
+    QTest::newRow("after a mark and a character beyond the first plane")
+        << QByteArray("\xEF\xBB\xBF<playlist><title>\xF0\x9F\x98\x80\xFF</title></playlist>")
+        << file + u" is not well-formed XML: line 1, column 20: Encountered incorrectly encoded "
+                  u"content."_s;
 }
 
 void TestPlaylists::xspfErrors()
