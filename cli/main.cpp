@@ -25,7 +25,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kUsage[] =
-    "Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] FILE";
+    "Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] [--unique] "
+    "FILE...";
 
 QTextStream& out()
 {
@@ -53,7 +54,8 @@ struct Options {
     QString outputDir; // empty: the current directory
     QString output;    // empty: the target's own name in the directory
     bool toStandardOutput = false;
-    QString file; // absolute
+    bool unique = false;
+    QStringList files; // absolute
 };
 
 struct Usage {
@@ -124,15 +126,16 @@ QString helpText()
 {
     return QString::fromLatin1(kUsage) +
            u"\n\nConverts the internet radio stations of FILE from one player's format into "
-           "another's.\n\n"
+           "another's;\nthe stations of several FILEs, in the order given, go into one target.\n\n"
            "Options:\n"
-           "  --from KIND        the kind of FILE (told from its content, else its extension,\n"
-           "                     when left out)\n"
+           "  --from KIND        the kind of every FILE (told from each one's content, else its\n"
+           "                     extension, when left out)\n"
            "  --to KIND          the kind to write (told from the extension of --output FILE\n"
            "                     when left out)\n"
            "  --output-dir DIR   where the target is written under its own name (default: the\n"
            "                     current directory)\n"
            "  --output FILE      the file to write instead\n"
+           "  --unique           leave out a station whose address an earlier one has\n"
            "  -h, --help         this help\n"
            "  -v, --version      the version\n\n"
            "Source kinds:\n"_s +
@@ -150,7 +153,8 @@ QString helpText()
            "Examples:\n"
            "  tunerix --to kavelo radio.txt                 favorites.cfg from a semicolon list\n"
            "  tunerix --from pls --to m3u --output-dir out stations.pls\n"
-           "  tunerix stations.pls --output radio.xspf      the kinds from content and name\n\n"
+           "  tunerix stations.pls --output radio.xspf      the kinds from content and name\n"
+           "  tunerix a.pls b.m3u8 --unique --output all.xspf  two lists into one\n\n"
            "Exit status: 0 converted, 1 the conversion failed, 2 a usage error.\n"_s;
 }
 
@@ -161,17 +165,18 @@ Parsed parse(const QStringList& arguments)
     const QCommandLineOption to(u"to"_s, QString(), u"KIND"_s);
     const QCommandLineOption outputDir(u"output-dir"_s, QString(), u"DIR"_s);
     const QCommandLineOption output(u"output"_s, QString(), u"FILE"_s);
+    const QCommandLineOption unique(u"unique"_s, QString());
     const QCommandLineOption help({u"h"_s, u"help"_s}, QString());
     const QCommandLineOption version({u"v"_s, u"version"_s}, QString());
-    parser.addOptions({from, to, outputDir, output, help, version});
+    parser.addOptions({from, to, outputDir, output, unique, help, version});
     if (!parser.parse(arguments))
         return Usage{parser.errorText()};
     if (parser.isSet(help))
         return Usage{};
     if (parser.isSet(version))
         return Version{};
-    if (parser.positionalArguments().size() != 1)
-        return Usage{u"exactly one FILE is needed"_s};
+    if (parser.positionalArguments().isEmpty())
+        return Usage{u"a FILE is needed"_s};
     if (parser.isSet(output) && parser.isSet(outputDir))
         return Usage{u"--output and --output-dir exclude each other"_s};
     // An unset variable must not quietly mean "here, under the fixed name".
@@ -201,7 +206,9 @@ Parsed parse(const QStringList& arguments)
     options.toStandardOutput = options.target->standardOutputByDefault && !parser.isSet(output) &&
                                !parser.isSet(outputDir);
     // Absolute before converting: the database reader changes the current directory.
-    options.file = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    for (const QString& file : parser.positionalArguments())
+        options.files.append(QFileInfo(file).absoluteFilePath());
+    options.unique = parser.isSet(unique);
     options.outputDir = QDir(parser.value(outputDir)).absolutePath();
     if (parser.isSet(output))
         options.output = QFileInfo(parser.value(output)).absoluteFilePath();
@@ -244,11 +251,21 @@ void warn(const Report& report)
         err() << "tunerix: warning: " << describe(notice) << '\n';
 }
 
-int reportSuccess(const Conversion& conversion, const Options& options)
+// What was read: its kind, or for several files how many stations they gave.
+QString readFrom(const Conversion& conversion, const QList<ConversionSource>& sources)
+{
+    if (sources.size() == 1)
+        return u"read as "_s + sources.first().format->cliName;
+    return u"%1 read from %2 files"_s.arg(stationCount(conversion.readStations()))
+        .arg(sources.size());
+}
+
+int reportSuccess(const Conversion& conversion, const Options& options,
+                  const QList<ConversionSource>& sources)
 {
     warn(conversion.report());
     if (!options.toStandardOutput) {
-        out() << conversion.writtenSummary() << " (read as " << options.source->cliName << ")\n";
+        out() << conversion.writtenSummary() << " (" << readFrom(conversion, sources) << ")\n";
         return 0;
     }
     QFile stdoutFile;
@@ -266,8 +283,8 @@ int reportSuccess(const Conversion& conversion, const Options& options)
     }
     warn(written);
     // Standard output holds the stations; the line that says so goes beside the warnings.
-    err() << Conversion::wroteTo(written.written(), u"standard output"_s) << " (read as "
-          << options.source->cliName << ")\n";
+    err() << Conversion::wroteTo(written.written(), u"standard output"_s) << " ("
+          << readFrom(conversion, sources) << ")\n";
     return 0;
 }
 
@@ -279,50 +296,55 @@ public:
     QString lastMessage;
 };
 
-int run(Options options)
+int run(const Options& options)
 {
-    const QFileInfo info(options.file);
-    if (info.isDir())
-        return fail(options.file, u"is a directory, not a station list"_s);
-    if (info.exists() && !info.isFile())
-        return fail(options.file, u"is not a regular file"_s);
-    if (!namesExistingFile(options.file))
-        return fail(options.file, u"no such file"_s);
+    for (const QString& file : options.files) {
+        const QFileInfo info(file);
+        if (info.isDir())
+            return fail(file, u"is a directory, not a station list"_s);
+        if (info.exists() && !info.isFile())
+            return fail(file, u"is not a regular file"_s);
+        if (!namesExistingFile(file))
+            return fail(file, u"no such file"_s);
+    }
 
     CliUser user;
     Conversion conversion(user, options.outputDir, Conversion::KindNames::CommandLine);
-    conversion.setTunerixe(options.file);
+    conversion.setTunerixe(options.files.first());
+    QList<ConversionSource> sources;
     Conversion::Outcome outcome;
     try {
-        if (!options.source) {
-            options.source = detectSourceFile(options.file);
-            if (!options.source)
-                return fail(options.file,
+        for (const QString& file : options.files) {
+            const SourceFormat* format = options.source ? options.source : detectSourceFile(file);
+            if (!format)
+                return fail(file,
                             u"cannot tell its kind from its content; name it with --from KIND "
                             "(one of %1)"_s.arg(kindNames(sourceFormats())));
+            sources.append({file, format});
         }
-        outcome = conversion.convert(
-            options.source, options.toStandardOutput ? nullptr : options.target, options.output);
+        outcome = conversion.convert(sources, options.toStandardOutput ? nullptr : options.target,
+                                     options.output, options.unique);
     } catch (const ConversionError& error) {
-        err() << failureLine(error, options.file) << '\n';
+        err() << failureLine(error, options.files.first()) << '\n';
         return 1;
     } catch (const std::exception& error) {
-        return fail(options.file, withVisibleControls(QString::fromLocal8Bit(error.what())));
+        return fail(options.files.first(),
+                    withVisibleControls(QString::fromLocal8Bit(error.what())));
     }
 
     switch (outcome) {
     case Conversion::Outcome::NoSourceFile:
-        return fail(options.file, u"no such file"_s);
+        return fail(options.files.first(), u"no such file"_s);
     case Conversion::Outcome::Rejected:
         err() << failureLine(
                      ConversionError(user.lastMessage, ConversionError::Presentation::MessageBox),
-                     options.file)
+                     conversion.rejectedPath())
               << '\n';
         return 1;
     case Conversion::Outcome::Completed:
         break;
     }
-    return reportSuccess(conversion, options);
+    return reportSuccess(conversion, options, sources);
 }
 
 } // namespace

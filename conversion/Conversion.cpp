@@ -4,8 +4,13 @@
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -32,30 +37,94 @@ Conversion::Outcome Conversion::convert(int sourceKind, int targetKind)
 Conversion::Outcome Conversion::convert(const SourceFormat* source, const TargetFormat* target,
                                         const QString& targetPath)
 {
-    m_report = Report();
-    m_writtenPath.clear();
-    if (!namesExistingFile(m_tunerixe))
-        return Outcome::NoSourceFile;
+    return convert({{m_tunerixe, source}}, target, targetPath);
+}
 
-    if (source && source->read) {
-        try {
-            m_stations = source->read(m_tunerixe, m_report);
-        } catch (ConversionError& error) {
-            m_stations = Stations();
-            if (error.presentation() != ConversionError::Presentation::MessageBox) {
-                error.setPathUnlessSet(m_tunerixe);
-                throw;
-            }
-            m_user.showMessage({error.message(), {}, {}, false});
-            return Outcome::Rejected;
-        } catch (...) {
-            m_stations = Stations();
+// One source's stations; *rejected when the reader's message box ended the conversion.
+Stations Conversion::read(const ConversionSource& source, bool* rejected)
+{
+    Stations stations;
+    try {
+        stations = source.format->read(source.path, m_report);
+    } catch (ConversionError& error) {
+        if (error.presentation() != ConversionError::Presentation::MessageBox) {
+            error.setPathUnlessSet(source.path);
             throw;
         }
-        if (m_stations.isEmpty()) {
-            ConversionError error(noStationMessage(*source));
-            error.setPathUnlessSet(m_tunerixe);
-            throw error;
+        m_user.showMessage({error.message(), {}, {}, false});
+        m_rejectedPath = source.path;
+        *rejected = true;
+        return {};
+    }
+    if (stations.isEmpty()) {
+        ConversionError error(noStationMessage(source));
+        error.setPathUnlessSet(source.path);
+        throw error;
+    }
+    return stations;
+}
+
+Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
+                                        const TargetFormat* target, const QString& targetPath,
+                                        bool unique)
+{
+    m_report = Report();
+    m_writtenPath.clear();
+    for (const ConversionSource& source : sources) {
+        if (!namesExistingFile(source.path))
+            return Outcome::NoSourceFile;
+    }
+
+    // A failure leaves no half-read list behind.
+    bool rejected = false;
+    const qsizetype reading = std::count_if(sources.begin(), sources.end(),
+                                            [](const ConversionSource& s) { return s.format; });
+    try {
+        if (reading == 1 && !unique) {
+            for (const ConversionSource& source : sources) {
+                if (source.format)
+                    m_stations = read(source, &rejected);
+            }
+        } else if (reading > 0) {
+            // Each list refers to its own file's bytes: the merged one holds copies.
+            Stations merged;
+            QSet<QByteArray> addresses;
+            QByteArray scratch;
+            for (const ConversionSource& source : sources) {
+                if (!source.format)
+                    continue;
+                const Stations stations = read(source, &rejected);
+                if (rejected)
+                    break;
+                const QString fileName = QFileInfo(source.path).fileName();
+                for (qsizetype i = 0; i < stations.size(); ++i) {
+                    if (unique) {
+                        const qsizetype seen = addresses.size();
+                        addresses.insert(trimmedBlanks(stations.urlWtf8(i, scratch)).toByteArray());
+                        if (addresses.size() == seen) {
+                            m_report.count(Notice::Kind::SameAddress, fileName, i + 1,
+                                           stations.titel(i));
+                            continue;
+                        }
+                    }
+                    merged.append(stations.titelText(i), stations.urlText(i));
+                }
+            }
+            m_stations = std::move(merged);
+        }
+    } catch (...) {
+        m_stations = Stations();
+        throw;
+    }
+    if (rejected) {
+        m_stations = Stations();
+        return Outcome::Rejected;
+    }
+    m_readStations = m_stations.size();
+    if (unique) {
+        for (const Notice& notice : m_report.notices()) {
+            if (notice.kind == Notice::Kind::SameAddress)
+                m_readStations += notice.count;
         }
     }
 
@@ -97,19 +166,20 @@ QString Conversion::wroteTo(qsizetype stations, const QString& where)
 }
 
 // A source read as the wrong kind yields nothing; the file's content may tell the right one.
-QString Conversion::noStationMessage(const SourceFormat& source) const
+QString Conversion::noStationMessage(const ConversionSource& source) const
 {
     const bool window = m_names == KindNames::WindowEntries;
     QString message = u"No station found in %1 read as %2; nothing was written"_s.arg(
-        QDir::toNativeSeparators(m_tunerixe), window ? source.entry : source.cliName);
+        QDir::toNativeSeparators(source.path),
+        window ? source.format->entry : source.format->cliName);
     // By content alone: the name is what may have misled.
     const SourceFormat* looksLike = nullptr;
     try {
-        looksLike = detectSourceFormat(readFile(m_tunerixe, kDetectionBytes));
+        looksLike = detectSourceFormat(readFile(source.path, kDetectionBytes));
     } catch (const ConversionError&) {
         // Unreadable now: no hint, the message stands without one.
     }
-    if (!looksLike || looksLike->read == source.read)
+    if (!looksLike || looksLike->read == source.format->read)
         return message + u'.';
     if (window)
         return message + u". It looks like %1."_s.arg(looksLike->entry);

@@ -32,6 +32,12 @@ public:
     virtual void showMessage(const UserMessage& message) = 0;
 };
 
+// One of the files a conversion reads, and its kind (null: nothing is read from it).
+struct ConversionSource {
+    QString path;
+    const SourceFormat* format = nullptr;
+};
+
 class Conversion {
 public:
     enum class Outcome {
@@ -54,12 +60,22 @@ public:
     // target goes to targetPath, or when that is empty to its file name in the target directory.
     Outcome convert(const SourceFormat* source, const TargetFormat* target,
                     const QString& targetPath = {});
+    // Several files read in the order given into one list, each of them as its own source: one
+    // that fails, or yields no station, ends the conversion before anything is written. With
+    // unique, a station whose address (trimmed of blanks) an earlier station has is left out and
+    // counted.
+    Outcome convert(const QList<ConversionSource>& sources, const TargetFormat* target,
+                    const QString& targetPath = {}, bool unique = false);
 
     const QString& tunerixe() const { return m_tunerixe; }
     void setTunerixe(const QString& path) { m_tunerixe = path; }
     const QString& targetDirectory() const { return m_targetDirectory; }
     void setTargetDirectory(const QString& directory);
     const Stations& stations() const { return m_stations; }
+    // Of the last conversion: how many stations its files gave, before --unique left any out.
+    qsizetype readStations() const { return m_readStations; }
+    // The file whose reader's message ended the last conversion (Outcome::Rejected).
+    const QString& rejectedPath() const { return m_rejectedPath; }
     bool mpc() const { return m_mpc; }
     // Of the last conversion: what it dropped or changed, the file it wrote (or empty) and how
     // many stations that file holds.
@@ -72,7 +88,8 @@ public:
     static QString wroteTo(qsizetype stations, const QString& where);
 
 private:
-    QString noStationMessage(const SourceFormat& source) const;
+    Stations read(const ConversionSource& source, bool* rejected);
+    QString noStationMessage(const ConversionSource& source) const;
 
     ConversionUser& m_user;
     QString m_targetDirectory; // ends with "/"
@@ -82,4 +99,6 @@ private:
     QString m_tunerixe;
     Report m_report;
     QString m_writtenPath;
+    qsizetype m_readStations = 0;
+    QString m_rejectedPath;
 };

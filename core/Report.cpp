@@ -32,6 +32,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::BeyondCount:
     case Notice::Kind::SkippedElement:
     case Notice::Kind::TitleNotText:
+    case Notice::Kind::SameAddress:
         return Effect::Unread;
     }
     return Effect::None;
@@ -161,6 +162,10 @@ QString sentence(const Notice& n)
         return u"%1 in %2 whose title is neither text nor a number, read with an empty title"_s.arg(
                    stationCount(n.count), n.file) +
                u" (first: #%1)"_s.arg(n.firstNumber);
+    case Notice::Kind::SameAddress:
+        return u"%1 of %2 left out: an earlier station has the same address"_s.arg(
+                   stationCount(n.count), n.file) +
+               first(n);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
                    .arg(stationCount(n.count), n.file) +

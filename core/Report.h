@@ -24,6 +24,7 @@ struct Notice {
         CommentAddress,  // an address starting with "#", which M3U reads as a comment, left out
         EmptyFileEntry,  // a station without an address kept in PLS as an empty fileN entry
         TitleNotText,    // a JSON title that is neither a string nor a number read as empty
+        SameAddress,     // a station whose address an earlier one has, left out (--unique)
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

@@ -62,6 +62,15 @@ inline QStringList urlList(const Stations& stations)
     return list;
 }
 
+// Title, address, title, address, ...
+inline QStringList pairsOf(const Stations& stations)
+{
+    QStringList pairs;
+    for (qsizetype i = 0; i < stations.size(); ++i)
+        pairs << stations.titel(i) << stations.url(i);
+    return pairs;
+}
+
 inline Stations stationsFromLists(const QStringList& titel, const QStringList& url)
 {
     Stations stations;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "conversion/Formats.h"
+#include "formats/XspfPlaylist.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,6 +64,9 @@ private slots:
     void outputFile();
     void newFormatsWarn();
     void controlCharactersStayVisible();
+    void severalFilesIntoOne();
+    void severalFilesOneFails_data();
+    void severalFilesOneFails();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -203,8 +207,6 @@ void TestCli::usageErrors_data()
     QTest::newRow("nothing") << QStringList();
     QTest::newRow("no --to") << QStringList{u"--from"_s, u"pls"_s, u"radio.txt"_s};
     QTest::newRow("no file") << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"0"_s};
-    QTest::newRow("two files") << QStringList{u"--from"_s, u"0"_s, u"--to"_s,
-                                              u"0"_s,      u"a"_s, u"b"_s};
     QTest::newRow("unknown source")
         << QStringList{u"--from"_s, u"mp3"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
     QTest::newRow("a command-line kind has no number")
@@ -231,7 +233,8 @@ void TestCli::usageErrors()
     const Run run = tunerix(arguments, m_path);
     QCOMPARE(run.status, 2);
     QVERIFY(run.err.contains(
-        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] FILE"_s));
+        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] [--unique] "
+        u"FILE..."_s));
     QCOMPARE(entries(m_path), QStringList{u"radio.txt"_s});
 }
 
@@ -255,7 +258,8 @@ void TestCli::helpAndVersion()
         QVERIFY2(help.out.contains(QString::fromUtf8(line)), line);
     // The program's name, not the binary's path; no toolkit options.
     QVERIFY(help.out.startsWith(
-        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] FILE\n"_s));
+        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] [--unique] "
+        u"FILE...\n"_s));
     QVERIFY(!help.out.contains(u"help-all"_s) && !help.out.contains(u"qmljsdebugger"_s));
     const Run version = tunerix({u"--version"_s}, m_path);
     QCOMPARE(version.status, 0);
@@ -551,4 +555,74 @@ void TestCli::controlCharactersStayVisible()
 }
 
 QTEST_GUILESS_MAIN(TestCli)
+// Every file by its own kind, in the order given; --unique leaves out an address an earlier station
+// has (blanks around it aside), and says which.
+void TestCli::severalFilesIntoOne()
+{
+    writeBytes(m_dir->filePath(u"a.pls"_s),
+               "[playlist]\r\nnumberofentries=2\r\nfile1=http://one\r\ntitle1=One\r\n"
+               "file2=http://two\r\ntitle2=Two\r\n");
+    writeBytes(m_dir->filePath(u"b.m3u8"_s),
+               "#EXTM3U\n#EXTINF:-1,Two again\n http://two \n#EXTINF:-1,Three\nhttp://three\n"
+               "#EXTINF:-1,One again\nhttp://one\n");
+    const Run all = tunerix({u"a.pls"_s, u"b.m3u8"_s, u"--output"_s, u"all.xspf"_s}, m_path);
+    QCOMPARE(all.status, 0);
+    QCOMPARE(all.out,
+             u"Wrote 5 stations to %1/all.xspf (5 stations read from 2 files)\n"_s.arg(m_path));
+    Report report;
+    QCOMPARE(pairsOf(ReadXspfPlaylist(m_dir->filePath(u"all.xspf"_s), report)),
+             (QStringList{u"One"_s, u"http://one"_s, u"Two"_s, u"http://two"_s, u"Two again"_s,
+                          u"http://two"_s, u"Three"_s, u"http://three"_s, u"One again"_s,
+                          u"http://one"_s}));
+
+    const Run unique =
+        tunerix({u"a.pls"_s, u"b.m3u8"_s, u"--unique"_s, u"--output"_s, u"all.xspf"_s}, m_path);
+    QCOMPARE(unique.status, 0);
+    QCOMPARE(unique.out,
+             u"Wrote 3 stations to %1/all.xspf (5 stations read from 2 files)\n"_s.arg(m_path));
+    QCOMPARE(unique.err, u"tunerix: warning: 2 stations of b.m3u8 left out: an earlier station has "
+                         u"the same address (first: #1 \"Two again\")\n"_s);
+    QCOMPARE(pairsOf(ReadXspfPlaylist(m_dir->filePath(u"all.xspf"_s), report)),
+             (QStringList{u"One"_s, u"http://one"_s, u"Two"_s, u"http://two"_s, u"Three"_s,
+                          u"http://three"_s}));
+
+    // One file, one kind: the line says the kind, as ever; --unique works within it too.
+    writeBytes(m_dir->filePath(u"twice.txt"_s), "A;http://a\r\nB;http://a\r\n");
+    const Run one = tunerix({u"--to"_s, u"pls"_s, u"--unique"_s, u"twice.txt"_s}, m_path);
+    QCOMPARE(one.status, 0);
+    QCOMPARE(one.out, u"Wrote 1 station to %1/radio.pls (read as radio-txt)\n"_s.arg(m_path));
+}
+
+void TestCli::severalFilesOneFails_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no station") << QByteArray("[playlist]\r\nnumberofentries=0\r\n")
+                                << u"tunerix: No station found in %1/b.pls read as pls; nothing "
+                                   u"was written.\n"_s;
+    QTest::newRow("a bad line") << QByteArray("A;http://a\r\nno semicolon\r\n")
+                                << u"tunerix: %1/b.pls: Error, check your radio.txt and the "
+                                   u"format: Radioname;URL\n"_s;
+}
+
+// A file that fails ends the conversion with its message, whichever it is; nothing is written.
+void TestCli::severalFilesOneFails()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(QString, message);
+    writeBytes(m_dir->filePath(u"a.pls"_s),
+               "[playlist]\r\nnumberofentries=1\r\nfile1=http://one\r\ntitle1=One\r\n");
+    writeBytes(m_dir->filePath(u"b.pls"_s), second);
+    writeBytes(m_dir->filePath(u"all.m3u8"_s), "old");
+    // The first file good, of the kind --from names.
+    const bool pls = second.startsWith('[');
+    const Run run =
+        tunerix({u"--from"_s, pls ? u"pls"_s : u"radio-txt"_s, pls ? u"a.pls"_s : u"radio.txt"_s,
+                 u"b.pls"_s, u"--output"_s, u"all.m3u8"_s},
+                m_path);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, message.arg(m_path));
+    QCOMPARE(readBytes(m_dir->filePath(u"all.m3u8"_s)), QByteArray("old"));
+}
+
 #include "tst_cli.moc"

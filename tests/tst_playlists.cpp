@@ -57,14 +57,6 @@ Stations stationsOf(const QStringList& pairs)
     return stations;
 }
 
-QStringList pairsOf(const Stations& stations)
-{
-    QStringList pairs;
-    for (qsizetype i = 0; i < stations.size(); ++i)
-        pairs << stations.titel(i) << stations.url(i);
-    return pairs;
-}
-
 QList<Notice::Kind> kindsOf(const Report& report)
 {
     QList<Notice::Kind> kinds;
