@@ -390,7 +390,9 @@ void ProfileModel::expect(qsizetype sections, qsizetype lines, qsizetype bytes)
     adviseLargePages(m_added.constData(), m_added.capacity());
 }
 
-// Adds the line a + b + c and an LF to the written lines; returns where it begins.
+// Adds the line a + b + c and an LF to the written lines; returns where it begins. The parts come
+// cut at a NUL already (names and values as given, keys as the file spells them), but for
+// writeLines' own lines, which note a NUL themselves.
 quint32 ProfileModel::store(QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
     const qint64 begin = m_base.size() + m_added.size();
@@ -402,10 +404,8 @@ quint32 ProfileModel::store(QByteArrayView a, QByteArrayView b, QByteArrayView c
     m_added.resize(at + a.size() + b.size() + c.size() + 1);
     char* p = m_added.data() + at;
     for (const QByteArrayView part : {a, b, c}) {
-        if (!part.isEmpty()) {
+        if (!part.isEmpty())
             std::memcpy(p, part.data(), size_t(part.size()));
-            m_hasNul = m_hasNul || std::memchr(part.data(), 0, size_t(part.size()));
-        }
         p += part.size();
     }
     *p = '\n';
@@ -554,8 +554,10 @@ void ProfileModel::writeLines(QByteArrayView section, const QList<QByteArray>& l
     QByteArrayView noted;
     bool fits = holds({sectionText}, m_name, &noted) &&
                 holds({valueText, value.windows1252}, m_value, &noted);
-    for (const QByteArray& line : lines)
+    for (const QByteArray& line : lines) {
         fits = holds({line}, m_key, &noted) && fits;
+        m_hasNul = m_hasNul || line.contains('\0');
+    }
     if (!fits)
         becomeWtf8();
     QList<QByteArray> formed;
