@@ -2,6 +2,7 @@
 
 #include "core/ConversionError.h"
 #include "formats/Address.h"
+#include "formats/XmlText.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 using namespace Qt::StringLiterals;
 
@@ -126,99 +126,42 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
     return stations;
 }
 
-namespace {
-
-bool isXmlChar(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// The value as XML can hold it: line breaks as blanks, characters outside XML 1.0 left out.
-QString xmlText(const QString& text, bool* lineBreak, bool* notXml)
-{
-    QString out = text;
-    if (hasLineBreak(out)) {
-        *lineBreak = true;
-        out = lineBreaksAsBlanks(out);
-    }
-    const char16_t* p = QStringView(out).utf16();
-    const qsizetype n = out.size();
-    qsizetype i = 0;
-    for (; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c >= 0x20 && c < 0xD800)
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            ++i;
-            continue;
-        }
-        if (!isXmlChar(c) || QChar::isSurrogate(c))
-            break;
-    }
-    if (i == n)
-        return out;
-    *notXml = true;
-    QString kept;
-    kept.reserve(n);
-    for (qsizetype j = 0; j < n; ++j) {
-        const char16_t c = p[j];
-        if (QChar::isHighSurrogate(c) && j + 1 < n && QChar::isLowSurrogate(p[j + 1])) {
-            kept.append(QChar(c)).append(QChar(p[++j]));
-        } else if (isXmlChar(c) && !QChar::isSurrogate(c)) {
-            kept.append(QChar(c));
-        }
-    }
-    return kept;
-}
-
-} // namespace
-
 bool writeXspf(const Stations& stations, const QString& fileName, Report& report,
                const std::function<bool(QByteArrayView)>& sink)
 {
-    // Written into a text that goes to the sink as UTF-8 every megabyte or so: far fewer, larger
-    // conversions than the writer makes on a device. Into a text the writer names no encoding,
-    // so the declaration comes from us (the writer breaks the line after it).
-    QString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
-    QXmlStreamWriter xml(&text);
-    bool ok = true;
-    auto flush = [&] {
-        ok = ok && (text.isEmpty() || sink(text.toUtf8()));
-        text.resize(0);
-    };
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartElement(u"playlist"_s);
-    xml.writeAttribute(u"version"_s, u"1"_s);
-    xml.writeDefaultNamespace(kXspfNamespace);
-    xml.writeStartElement(u"trackList"_s);
+    ChunkedOutput output(sink);
+    if (!output.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n"
+                       "  <trackList"))
+        return false;
     qsizetype written = 0;
-    for (qsizetype i = 0; i < stations.size() && ok; ++i) {
-        bool lineBreak = false, notXml = false;
-        const QString titel = stations.titel(i);
+    QByteArray scratch;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
         // An empty location would point at the playlist itself.
         if (hasNoAddress(stations.urlText(i).bytes)) {
-            report.count(Notice::Kind::MissingAddress, fileName, i + 1, titel);
+            report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             continue;
         }
-        const QString url = xmlText(stations.url(i), &lineBreak, &notXml);
-        xml.writeStartElement(u"track"_s);
-        xml.writeTextElement(u"location"_s, url);
-        xml.writeTextElement(u"title"_s, xmlText(titel, &lineBreak, &notXml));
-        xml.writeEndElement();
+        bool lineBreak = false, notXml = false;
+        QByteArray& out = output.pending();
+        out.append(written == 0 ? ">\n    <track>\n      <location>"
+                                : "\n    <track>\n      <location>");
+        appendXmlText(out, stations.urlWtf8(i, scratch), &lineBreak, &notXml);
+        out.append("</location>\n      <title>");
+        appendXmlText(out, stations.titelWtf8(i, scratch), &lineBreak, &notXml);
+        out.append("</title>\n    </track>");
         ++written;
         if (lineBreak)
-            report.count(Notice::Kind::LineBreaks, fileName, i + 1, titel);
+            report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
         if (notXml)
-            report.count(Notice::Kind::NotXml, fileName, i + 1, titel);
-        if (text.size() >= (1 << 19))
-            flush();
+            report.count(Notice::Kind::NotXml, fileName, i + 1, stations.titel(i));
+        if (!output.flushWhenFull())
+            return false;
     }
-    xml.writeEndDocument();
-    flush();
     report.wrote(written);
-    return ok && !xml.hasError();
+    // An empty list closes its element at once, as XML writers do.
+    return output.append(written > 0 ? "\n  </trackList>\n</playlist>\n" : "/>\n</playlist>\n") &&
+           output.flush();
 }
 
 Stations ReadXspfPlaylist(const QString& path, Report& report)

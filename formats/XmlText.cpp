@@ -1,0 +1,66 @@
+#include "formats/XmlText.h"
+
+#include "core/Wtf8.h"
+
+namespace {
+
+// Whether a byte starts something the writer must look at: markup, a line end, a control
+// character, or a lead byte of the sequences XML cannot hold (ED: surrogates, EF: U+FFFE/FFFF).
+constexpr bool notPlain(unsigned char c)
+{
+    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == 0xED || c == 0xEF;
+}
+
+} // namespace
+
+void appendXmlText(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* notXml)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(wtf8.data());
+    const auto* const end = p + wtf8.size();
+    while (p < end) {
+        const auto* run = p;
+        while (p < end && !notPlain(*p))
+            ++p;
+        out.append(reinterpret_cast<const char*>(run), p - run);
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            const auto* start = p;
+            const char32_t cp = takeWtf8(p);
+            if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+                *notXml = true;
+            else
+                out.append(reinterpret_cast<const char*>(start), p - start);
+            continue;
+        }
+        ++p;
+        switch (c) {
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        case '"':
+            out.append("&quot;");
+            break;
+        case '\r':
+            if (p < end && *p == '\n')
+                ++p;
+            [[fallthrough]];
+        case '\n':
+            out.append(' ');
+            *lineBreak = true;
+            break;
+        case '\t':
+            out.append('\t');
+            break;
+        default:
+            *notXml = true;
+        }
+    }
+}
