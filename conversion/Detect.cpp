@@ -3,6 +3,7 @@
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
+#include "formats/MpcPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "formats/StationsJson.h"
@@ -15,8 +16,9 @@ namespace {
 // The kinds whose first bytes decide come first, the semicolon list, which takes almost any text,
 // last. A file that opens with markup is one of the XML kinds or none.
 constexpr Looks kMarkupKinds[] = {looksLikeXspf};
-constexpr Looks kTextKinds[] = {looksLikeSqliteDatabase, looksLikeStationsJson, looksLikePls,
-                                looksLikeFavorites,      looksLikeM3u,          looksLikeRadioTxt};
+constexpr Looks kTextKinds[] = {
+    looksLikeSqliteDatabase, looksLikeMpcPlaylist, looksLikeStationsJson, looksLikePls,
+    looksLikeFavorites,      looksLikeM3u,         looksLikeRadioTxt};
 
 const SourceFormat* formatThatLooks(Looks looks)
 {

@@ -1,7 +1,8 @@
 // Telling a source file's kind from its content, for a command line without --from.
 //
 // Each kind's predicate, beside its reader, says whether a file is its own; they are asked in this
-// order: foobar (the SQLite header), json, pls, kavelo, m3u, radio-txt; a file that opens with
+// order: foobar (the SQLite header), mpcpl, json, pls, kavelo, m3u, radio-txt; a file that opens
+// with
 // "<" is asked of xspf alone. Nothing else fits.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
+#include "formats/MpcPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "formats/StationsJson.h"
@@ -71,6 +72,13 @@ const QList<SourceFormat>& sourceFormats()
          ReadStationsJson,
          {u"json"_s},
          looksLikeStationsJson},
+        {8,
+         u"MPC playlist"_s,
+         u"mpcpl"_s,
+         u"*.mpcpl"_s,
+         ReadMpcPlaylist,
+         {u"mpcpl"_s},
+         looksLikeMpcPlaylist},
     };
     return table;
 }
@@ -115,6 +123,7 @@ const QList<TargetFormat>& targetFormats()
          false,
          WriteStationsJson,
          true},
+        {6, u"MPC playlist"_s, u"mpcpl"_s, u"radio.mpcpl"_s, {u"mpcpl"_s}, false, WriteMpcPlaylist},
     };
     return table;
 }

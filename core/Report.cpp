@@ -33,6 +33,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::SkippedElement:
     case Notice::Kind::TitleNotText:
     case Notice::Kind::SameAddress:
+    case Notice::Kind::NoFilename:
         return Effect::Unread;
     }
     return Effect::None;
@@ -165,6 +166,10 @@ QString sentence(const Notice& n)
     case Notice::Kind::SameAddress:
         return u"%1 of %2 left out: an earlier station has the same address"_s.arg(
                    stationCount(n.count), n.file) +
+               first(n);
+    case Notice::Kind::NoFilename:
+        return u"%1 of %2 without a filename left unread"_s.arg(
+                   n.count == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(n.count), n.file) +
                first(n);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s

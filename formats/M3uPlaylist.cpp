@@ -108,27 +108,6 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report)
     return parseM3u(bytes, fileName, report, {});
 }
 
-namespace {
-
-// Appends a value as UTF-8 with each CR LF, CR or LF as one blank and each unpaired surrogate as
-// U+FFFD; tells which of the two it met.
-void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* surrogate)
-{
-    const qsizetype at = out.size();
-    forEachLine(wtf8.data(), wtf8.size(), [&](qsizetype b, qsizetype e) {
-        if (b > 0)
-            out.append(' ');
-        out.append(wtf8.sliced(b, e - b));
-    });
-    // A line end at the very end starts no further line, but is a blank all the same.
-    if (!wtf8.isEmpty() && (wtf8.back() == '\r' || wtf8.back() == '\n'))
-        out.append(' ');
-    *lineBreak = *lineBreak || hasLineBreak(wtf8);
-    *surrogate = replaceUnpairedSurrogates(out.data() + at, out.size() - at) > 0 || *surrogate;
-}
-
-} // namespace
-
 bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
               const std::function<bool(QByteArrayView)>& sink)
 {

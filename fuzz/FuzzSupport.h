@@ -65,6 +65,18 @@ inline Stations withAddresses(const Stations& stations)
     return kept;
 }
 
+// Whether every text is UTF-8: no unpaired surrogate, which the UTF-8 writers replace.
+inline bool allValidUtf8(const Stations& stations)
+{
+    QByteArray scratch;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        if (!isValidUtf8(stations.titelWtf8(i, scratch)) ||
+            !isValidUtf8(stations.urlWtf8(i, scratch)))
+            return false;
+    }
+    return true;
+}
+
 inline QString utf16Of(const uint8_t* data, size_t size)
 {
     QString text(qsizetype(size / 2), Qt::Uninitialized);

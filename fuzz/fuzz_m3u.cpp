@@ -15,12 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(stations.size() <= qsizetype(size)); // a station per address line
     // Unpaired surrogates (from UTF-16) come back as U+FFFD, as documented.
-    QByteArray scratch;
-    for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!isValidUtf8(stations.titelWtf8(i, scratch)) ||
-            !isValidUtf8(stations.urlWtf8(i, scratch)))
-            return 0;
-    }
+    if (!allValidUtf8(stations))
+        return 0;
     QByteArray bytes;
     writeM3u(stations, QStringLiteral("radio.m3u8"), report, [&](QByteArrayView b) {
         bytes.append(b);

@@ -4,6 +4,7 @@
 
 #include "formats/FavoritesList.h"
 #include "formats/M3uPlaylist.h"
+#include "formats/MpcPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "formats/StationsJson.h"
@@ -126,6 +127,23 @@ void checkM3u(const Stations& stations)
     FUZZ_CHECK(parseM3u(bytes, QStringLiteral("radio.m3u8"), report) == kept);
 }
 
+// MPC playlists: line breaks as blanks, unpaired surrogates as U+FFFD, nothing trimmed; a
+// station without an address is left out.
+void checkMpc(const Stations& stations)
+{
+    Report report;
+    const QByteArray bytes = collect([&](const ByteSink& sink) {
+        return writeMpcPlaylist(stations, QStringLiteral("radio.mpcpl"), report, sink);
+    });
+    Stations kept;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        if (!hasNoAddress(stations.urlText(i).bytes))
+            kept.append(withoutSurrogates(lineBreaksAsBlanks(stations.titel(i))),
+                        withoutSurrogates(lineBreaksAsBlanks(stations.url(i))));
+    }
+    FUZZ_CHECK(parseMpcPlaylist(bytes, QStringLiteral("radio.mpcpl"), report) == kept);
+}
+
 // XSPF: line breaks as blanks, characters outside XML 1.0 left out, the reader's trim.
 void checkXspf(const Stations& stations)
 {
@@ -173,5 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkM3u(stations);
     checkXspf(stations);
     checkJson(stations);
+    checkMpc(stations);
     return 0;
 }

@@ -67,3 +67,7 @@ void forEachLine(const Char* p, qsizetype n, Take&& take, bool* nul = nullptr)
             ++pos;
     }
 }
+
+// Appends a value (WTF-8) as UTF-8 with each CR LF, CR or LF as one blank and each unpaired
+// surrogate as U+FFFD; tells which of the two it met.
+void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* surrogate);

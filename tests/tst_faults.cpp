@@ -175,6 +175,8 @@ void TestFaults::writerFailures_data()
             << f.fault << u"xspf"_s << u"radio.xspf"_s << f.ioMessage << f.reason;
         QTest::addRow("json, %s", f.name)
             << f.fault << u"json"_s << u"radio.json"_s << f.ioMessage << f.reason;
+        QTest::addRow("mpcpl, %s", f.name)
+            << f.fault << u"mpcpl"_s << u"radio.mpcpl"_s << f.ioMessage << f.reason;
     }
 }
 
