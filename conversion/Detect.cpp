@@ -1,5 +1,6 @@
 #include "conversion/Detect.h"
 
+#include "formats/AsxPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The kinds whose first bytes decide come first, the semicolon list, which takes almost any text,
 // last. A file that opens with markup is one of the XML kinds or none.
-constexpr Looks kMarkupKinds[] = {looksLikeXspf};
+constexpr Looks kMarkupKinds[] = {looksLikeXspf, looksLikeAsx};
 constexpr Looks kTextKinds[] = {
     looksLikeSqliteDatabase, looksLikeMpcPlaylist, looksLikeStationsJson, looksLikePls,
     looksLikeFavorites,      looksLikeM3u,         looksLikeRadioTxt};

@@ -3,7 +3,7 @@
 // Each kind's predicate, beside its reader, says whether a file is its own; they are asked in this
 // order: foobar (the SQLite header), mpcpl, json, pls, kavelo, m3u, radio-txt; a file that opens
 // with
-// "<" is asked of xspf alone. Nothing else fits.
+// "<" is asked of xspf and asx alone. Nothing else fits.
 #pragma once
 
 #include "conversion/Formats.h"

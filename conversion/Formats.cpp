@@ -1,5 +1,6 @@
 #include "conversion/Formats.h"
 
+#include "formats/AsxPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
@@ -79,6 +80,13 @@ const QList<SourceFormat>& sourceFormats()
          ReadMpcPlaylist,
          {u"mpcpl"_s},
          looksLikeMpcPlaylist},
+        {9,
+         u"ASX playlist"_s,
+         u"asx"_s,
+         u"*.asx, *.wax, *.wvx"_s,
+         ReadAsxPlaylist,
+         {u"asx"_s, u"wax"_s, u"wvx"_s},
+         looksLikeAsx},
     };
     return table;
 }
@@ -124,6 +132,7 @@ const QList<TargetFormat>& targetFormats()
          WriteStationsJson,
          true},
         {6, u"MPC playlist"_s, u"mpcpl"_s, u"radio.mpcpl"_s, {u"mpcpl"_s}, false, WriteMpcPlaylist},
+        {7, u"ASX playlist"_s, u"asx"_s, u"radio.asx"_s, {u"asx"_s}, false, WriteAsxPlaylist},
     };
     return table;
 }

@@ -33,7 +33,8 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::SkippedElement:
     case Notice::Kind::TitleNotText:
     case Notice::Kind::SameAddress:
-    case Notice::Kind::NoFilename:
+    case Notice::Kind::EntryWithoutAddress:
+    case Notice::Kind::EntryRef:
         return Effect::Unread;
     }
     return Effect::None;
@@ -167,10 +168,14 @@ QString sentence(const Notice& n)
         return u"%1 of %2 left out: an earlier station has the same address"_s.arg(
                    stationCount(n.count), n.file) +
                first(n);
-    case Notice::Kind::NoFilename:
-        return u"%1 of %2 without a filename left unread"_s.arg(
+    case Notice::Kind::EntryWithoutAddress:
+        return u"%1 of %2 without an address left unread"_s.arg(
                    n.count == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(n.count), n.file) +
                first(n);
+    case Notice::Kind::EntryRef:
+        return u"%1 of %2 left unread: references to other playlists (entryref)"_s.arg(
+                   n.count == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(n.count), n.file) +
+               u" (first: #%1)"_s.arg(n.firstNumber);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
                    .arg(stationCount(n.count), n.file) +

@@ -25,7 +25,8 @@ struct Notice {
         EmptyFileEntry,  // a station without an address kept in PLS as an empty fileN entry
         TitleNotText,    // a JSON title that is neither a string nor a number read as empty
         SameAddress,     // a station whose address an earlier one has, left out (--unique)
-        NoFilename,      // an MPC playlist entry without a filename left unread
+        EntryWithoutAddress, // an MPC or ASX playlist entry without an address left unread
+        EntryRef,            // an ASX entryref (a reference to another playlist) left unread
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

@@ -34,3 +34,12 @@ void noteRelativeAddress(const Stations& stations, const QString& fileName, Repo
     if (isRelativeAddress(stations.urlText(i).bytes))
         report.count(Notice::Kind::RelativeAddress, fileName, i + 1, stations.titel(i));
 }
+
+bool leftOutWithoutAddress(const Stations& stations, qsizetype i, const QString& fileName,
+                           Report& report)
+{
+    if (!hasNoAddress(stations.urlText(i).bytes))
+        return false;
+    report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+    return true;
+}

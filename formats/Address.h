@@ -21,5 +21,9 @@ inline bool hasNoAddress(QByteArrayView address)
     return addressStart(address) == address.size();
 }
 
+// Whether station i has no address, which the playlist writers leave out; counted when so.
+bool leftOutWithoutAddress(const Stations& stations, qsizetype i, const QString& fileName,
+                           Report& report);
+
 // Counts the station just appended when its address is relative.
 void noteRelativeAddress(const Stations& stations, const QString& fileName, Report& report);

@@ -90,7 +90,7 @@ Stations parseMpcPlaylist(QByteArrayView bytes, const QString& path, Report& rep
         for (; i < lines.size() && lines[i].number == number; ++i)
             (lines[i].filename ? url : titel) = lines[i].value;
         if (!url) {
-            report.count(Notice::Kind::NoFilename, fileName, number,
+            report.count(Notice::Kind::EntryWithoutAddress, fileName, number,
                          titel.value_or(QStringView()).toString());
             continue;
         }
@@ -110,10 +110,8 @@ bool writeMpcPlaylist(const Stations& stations, const QString& fileName, Report&
     qsizetype written = 0;
     char number[24];
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (hasNoAddress(stations.urlText(i).bytes)) {
-            report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+        if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
-        }
         const QByteArrayView n(number, writeDecimal(number, ++written) - number);
         bool lineBreak = false, surrogate = false;
         QByteArray& out = output.pending();

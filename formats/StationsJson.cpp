@@ -400,10 +400,8 @@ bool writeStationsJson(const Stations& stations, const QString& fileName, Report
     qsizetype written = 0;
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (hasNoAddress(stations.urlText(i).bytes)) {
-            report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+        if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
-        }
         QByteArray& out = output.pending();
         out.append(first ? "\n{\"title\":" : ",\n{\"title\":");
         first = false;

@@ -1,6 +1,12 @@
 #include "formats/XmlText.h"
 
+#include "core/ConversionError.h"
 #include "core/Wtf8.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -11,9 +17,35 @@ constexpr bool notPlain(unsigned char c)
     return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == 0xED || c == 0xEF;
 }
 
+// Where the first byte that is no UTF-8 stands, for a document in UTF-8 (no UTF-16 mark, no other
+// encoding declared), as line and column counted from 1; false when every byte is UTF-8. The parser
+// decodes ahead of what it parses, so the place it gives for such a byte is where its decoding
+// started.
+bool notUtf8At(QByteArrayView bytes, QStringView declared, qint64* line, qint64* column)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+        !(declared.isEmpty() || declared.compare(u"UTF-8", Qt::CaseInsensitive) == 0))
+        return false;
+    const qsizetype bad = validUtf8Prefix(bytes);
+    if (bad == bytes.size())
+        return false;
+    // XML takes CR LF, CR and LF alike as one line end.
+    qsizetype lineStart = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    *line = 1;
+    for (qsizetype i = lineStart; i < bad; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bad || bytes[i + 1] != '\n'))) {
+            ++*line;
+            lineStart = i + 1;
+        }
+    }
+    *column = QString::fromUtf8(bytes.sliced(lineStart, bad - lineStart)).size() + 1;
+    return true;
+}
+
 } // namespace
 
-void appendXmlText(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* notXml)
+void appendXmlText(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* notXml,
+                   XmlPlace place)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(wtf8.data());
     const auto* const end = p + wtf8.size();
@@ -57,10 +89,34 @@ void appendXmlText(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* 
             *lineBreak = true;
             break;
         case '\t':
-            out.append('\t');
+            out.append(place == XmlPlace::Attribute ? "&#9;" : "\t");
             break;
         default:
             *notXml = true;
         }
     }
+}
+
+XmlDocument::XmlDocument(QByteArrayView bytes)
+    : m_bytes(bytes), m_data(QByteArray::fromRawData(bytes.data(), bytes.size())), m_device(&m_data)
+{
+    m_device.open(QIODevice::ReadOnly);
+    m_xml.setDevice(&m_device);
+}
+
+void XmlDocument::finish(const QString& path)
+{
+    while (!m_xml.atEnd())
+        m_xml.readNext();
+    if (!m_xml.hasError())
+        return;
+    qint64 line = m_xml.lineNumber();
+    qint64 column = m_xml.columnNumber() + 1; // Qt counts columns from 0
+    // Qt tells an encoding error by its text alone.
+    if (m_xml.errorString() ==
+        QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content."))
+        notUtf8At(m_bytes, m_xml.documentEncoding(), &line, &column);
+    throw ConversionError(u"%1 is not well-formed XML: line %2, column %3: %4"_s.arg(
+        QDir::toNativeSeparators(path), QString::number(line), QString::number(column),
+        m_xml.errorString()));
 }

@@ -6,8 +6,6 @@
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -62,41 +60,13 @@ void readTrackList(QXmlStreamReader& xml, Stations& stations, const QString& fil
     }
 }
 
-// Where the first byte that is no UTF-8 stands, for a document in UTF-8 (no UTF-16 mark, no other
-// encoding declared), as line and column counted from 1; false when every byte is UTF-8. The parser
-// decodes ahead of what it parses, so the place it gives for such a byte is where its decoding
-// started.
-bool notUtf8At(QByteArrayView bytes, QStringView declared, qint64* line, qint64* column)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
-        !(declared.isEmpty() || declared.compare(u"UTF-8", Qt::CaseInsensitive) == 0))
-        return false;
-    const qsizetype bad = validUtf8Prefix(bytes);
-    if (bad == bytes.size())
-        return false;
-    // XML takes CR LF, CR and LF alike as one line end.
-    qsizetype lineStart = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    *line = 1;
-    for (qsizetype i = lineStart; i < bad; ++i) {
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bad || bytes[i + 1] != '\n'))) {
-            ++*line;
-            lineStart = i + 1;
-        }
-    }
-    *column = QString::fromUtf8(bytes.sliced(lineStart, bad - lineStart)).size() + 1;
-    return true;
-}
-
 } // namespace
 
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
 {
     const QString fileName = QFileInfo(path).fileName();
-    // Through a device the parser decodes a few kilobytes at a time, not the whole file at once.
-    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QBuffer device(&data);
-    device.open(QIODevice::ReadOnly);
-    QXmlStreamReader xml(&device);
+    XmlDocument document(bytes);
+    QXmlStreamReader& xml = document.reader();
     Stations stations;
     if (xml.readNextStartElement()) {
         if (!isXspf(xml, u"playlist"))
@@ -109,20 +79,7 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
                 xml.skipCurrentElement();
         }
     }
-    // What follows the root must be well-formed too.
-    while (!xml.atEnd())
-        xml.readNext();
-    if (xml.hasError()) {
-        qint64 line = xml.lineNumber();
-        qint64 column = xml.columnNumber() + 1; // Qt counts columns from 0
-        // Qt tells an encoding error by its text alone.
-        if (xml.errorString() ==
-            QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content."))
-            notUtf8At(bytes, xml.documentEncoding(), &line, &column);
-        throw ConversionError(u"%1 is not well-formed XML: line %2, column %3: %4"_s.arg(
-            QDir::toNativeSeparators(path), QString::number(line), QString::number(column),
-            xml.errorString()));
-    }
+    document.finish(path);
     return stations;
 }
 
@@ -138,10 +95,8 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         // An empty location would point at the playlist itself.
-        if (hasNoAddress(stations.urlText(i).bytes)) {
-            report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+        if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
-        }
         bool lineBreak = false, notXml = false;
         QByteArray& out = output.pending();
         out.append(written == 0 ? ">\n    <track>\n      <location>"

@@ -84,3 +84,31 @@ inline QString utf16Of(const uint8_t* data, size_t size)
         text[qsizetype(i / 2)] = QChar(char16_t(data[i] | data[i + 1] << 8));
     return text;
 }
+
+// An XML playlist reader on any bytes (Qt's parser below it): no crash, no unbounded expansion,
+// and what it read comes back through the writer, line breaks as blanks and what XML cannot hold
+// left out (a declared encoding can decode to an unpaired surrogate, which Qt's parser lets
+// through), and stations without an address left out.
+template <typename Parse, typename Write>
+void checkXmlPlaylist(const uint8_t* data, size_t size, Parse parse, Write write)
+{
+    Report report;
+    Stations stations;
+    try {
+        stations = parse(bytesOf(data, size), QStringLiteral("x"), report);
+    } catch (const ConversionError&) {
+        return;
+    }
+    QByteArray bytes;
+    write(stations, QStringLiteral("out"), report, [&](QByteArrayView b) {
+        bytes.append(b);
+        return true;
+    });
+    Stations expected;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        if (!hasNoAddress(stations.urlText(i).bytes))
+            expected.append(asXspfReadsItBack(stations.titel(i)),
+                            asXspfReadsItBack(stations.url(i)));
+    }
+    FUZZ_CHECK(parse(bytes, QStringLiteral("out"), report) == expected);
+}

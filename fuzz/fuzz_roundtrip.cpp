@@ -2,6 +2,7 @@
 // apart from what the writers document that they change.
 #include "FuzzSupport.h"
 
+#include "formats/AsxPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/M3uPlaylist.h"
 #include "formats/MpcPlaylist.h"
@@ -144,19 +145,19 @@ void checkMpc(const Stations& stations)
     FUZZ_CHECK(parseMpcPlaylist(bytes, QStringLiteral("radio.mpcpl"), report) == kept);
 }
 
-// XSPF: line breaks as blanks, characters outside XML 1.0 left out, the reader's trim.
-void checkXspf(const Stations& stations)
+// XSPF and ASX: line breaks as blanks, characters outside XML 1.0 left out, the reader's trim.
+template <typename Write, typename Parse>
+void checkXml(const Stations& stations, Write write, Parse parse, const QString& fileName)
 {
     Report report;
-    const QByteArray bytes = collect([&](const ByteSink& sink) {
-        return writeXspf(stations, QStringLiteral("radio.xspf"), report, sink);
-    });
+    const QByteArray bytes =
+        collect([&](const ByteSink& sink) { return write(stations, fileName, report, sink); });
     Stations kept;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         if (!hasNoAddress(stations.urlText(i).bytes))
             kept.append(asXspfReadsItBack(stations.titel(i)), asXspfReadsItBack(stations.url(i)));
     }
-    FUZZ_CHECK(parseXspf(bytes, QStringLiteral("radio.xspf"), report) == kept);
+    FUZZ_CHECK(parse(bytes, fileName, report) == kept);
 }
 
 // JSON keeps everything but stations without an address.
@@ -189,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkFavorites(stations);
     checkPls(stations);
     checkM3u(stations);
-    checkXspf(stations);
+    checkXml(stations, writeXspf, parseXspf, QStringLiteral("radio.xspf"));
+    checkXml(stations, writeAsx, parseAsx, QStringLiteral("radio.asx"));
     checkJson(stations);
     checkMpc(stations);
     return 0;

@@ -79,7 +79,7 @@ cli)
     # Where the two builds differ by design: the paths in their messages (Z:\ and backslashes
     # there); every byte written is the same.
     for sample in "$source_dir"/samples/*; do
-        for kind in kavelo mpc-be pls m3u xspf json mpcpl; do
+        for kind in kavelo mpc-be pls m3u xspf json mpcpl asx; do
             out=$(basename "$sample")-$kind
             mkdir -p "$scratch/linux/$out" "$scratch/windows/$out"
             target=(--output-dir)

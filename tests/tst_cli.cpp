@@ -212,7 +212,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("a command-line kind has no number")
         << QStringList{u"--from"_s, u"-1"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
     QTest::newRow("unknown target")
-        << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"7"_s, u"radio.txt"_s};
+        << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"8"_s, u"radio.txt"_s};
     QTest::newRow("--output and --output-dir") << QStringList{
         u"--to"_s, u"pls"_s, u"--output"_s, u"a.pls"_s, u"--output-dir"_s, u"."_s, u"radio.txt"_s};
     QTest::newRow("an extension that names no kind")
@@ -294,6 +294,7 @@ void TestCli::kindFromContent_data()
     QTest::newRow("XSPF") << u"entities.xspf"_s << u"xspf"_s << 2; // and one without an address
     QTest::newRow("JSON") << u"radio-directory.json"_s << u"json"_s << 4;
     QTest::newRow("MPC playlist") << u"radio.mpcpl"_s << u"mpcpl"_s << 3;
+    QTest::newRow("ASX") << u"radio.asx"_s << u"asx"_s << 3;
     QTest::newRow("database") << u"<database>"_s << u"foobar"_s << 2;
 }
 
@@ -338,7 +339,7 @@ void TestCli::noKindFits()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, u"tunerix: %1/input: cannot tell its kind from its content; name it with "
                       u"--from KIND (one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, "
-                      u"json, mpcpl)\n"_s.arg(m_path));
+                      u"json, mpcpl, asx)\n"_s.arg(m_path));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(entries(m_path), (QStringList{u"input"_s, u"radio.txt"_s}));
 }
@@ -445,7 +446,7 @@ void TestCli::kindFromName_data()
     QTest::newRow("no extension to go by")
         << u"list"_s << relative
         << u"tunerix: %1/list: cannot tell its kind from its content; name it with --from KIND "
-           u"(one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, json, mpcpl)\n"_s;
+           u"(one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, json, mpcpl, asx)\n"_s;
     // The content wins over the name.
     QTest::newRow("a semicolon list named .pls")
         << u"list.pls"_s << QByteArray("A;http://a\r\n")

@@ -115,29 +115,31 @@ void TestConversion::tables()
     for (const TargetFormat& f : targetFormats())
         targets.append(
             u"%1 %2 %3 %4 %5"_s.arg(f.kind).arg(f.cliName, f.entry, f.fileName).arg(f.mpc));
-    QCOMPARE(sources,
-             (QStringList{u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s,
-                          u"1 pls Playlist winamp etc (pls)"_s, u"2 mpc-be MPC-BE Favorites list"_s,
-                          u"3 kavelo Simple Kavelo 0.4"_s, u"4 foobar Foobar2000 sqlite"_s,
-                          u"5 m3u M3U / M3U8 playlist"_s, u"6 xspf XSPF playlist"_s,
-                          u"7 json JSON station list"_s, u"8 mpcpl MPC playlist"_s}));
+    QCOMPARE(
+        sources,
+        (QStringList{u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s, u"1 pls Playlist winamp etc (pls)"_s,
+                     u"2 mpc-be MPC-BE Favorites list"_s, u"3 kavelo Simple Kavelo 0.4"_s,
+                     u"4 foobar Foobar2000 sqlite"_s, u"5 m3u M3U / M3U8 playlist"_s,
+                     u"6 xspf XSPF playlist"_s, u"7 json JSON station list"_s,
+                     u"8 mpcpl MPC playlist"_s, u"9 asx ASX playlist"_s}));
     QCOMPARE(targets, (QStringList{u"0 kavelo Simple Kavelo 0.4 - favorites.cfg 0"_s,
                                    u"1 mpc-be MPC-BE favorites.mpc_lst 1"_s,
                                    u"2 pls Playlist winamp etc... (pls) radio.pls 0"_s,
                                    u"3 m3u M3U / M3U8 playlist radio.m3u8 0"_s,
                                    u"4 xspf XSPF playlist radio.xspf 0"_s,
                                    u"5 json JSON station list radio.json 0"_s,
-                                   u"6 mpcpl MPC playlist radio.mpcpl 0"_s}));
+                                   u"6 mpcpl MPC playlist radio.mpcpl 0"_s,
+                                   u"7 asx ASX playlist radio.asx 0"_s}));
     // The window's lists: the indices in table order, from 0 without a gap.
     for (qsizetype i = 0; i < sourceFormats().size(); ++i)
         QCOMPARE(sourceFormats()[i].kind, int(i));
     for (qsizetype i = 0; i < targetFormats().size(); ++i)
         QCOMPARE(targetFormats()[i].kind, int(i));
-    QVERIFY(!sourceFormat(-1) && !sourceFormat(9) && !targetFormat(7) && !targetFormat(-1));
+    QVERIFY(!sourceFormat(-1) && !sourceFormat(10) && !targetFormat(8) && !targetFormat(-1));
     QCOMPARE(sourceFormat(4)->cliName, u"foobar"_s);
     QCOMPARE(findSourceFormat(u"1"_s)->cliName, u"pls"_s);
     QCOMPARE(findSourceFormat(u"xspf"_s)->kind, 6);
-    QVERIFY(!findSourceFormat(u"-1"_s) && !findTargetFormat(u"7"_s));
+    QVERIFY(!findSourceFormat(u"-1"_s) && !findTargetFormat(u"8"_s));
     // Names in any letter case.
     QCOMPARE(findSourceFormat(u"Radio-TXT"_s)->cliName, u"radio-txt"_s);
     QCOMPARE(findTargetFormat(u"M3U"_s)->cliName, u"m3u"_s);

@@ -177,6 +177,8 @@ void TestFaults::writerFailures_data()
             << f.fault << u"json"_s << u"radio.json"_s << f.ioMessage << f.reason;
         QTest::addRow("mpcpl, %s", f.name)
             << f.fault << u"mpcpl"_s << u"radio.mpcpl"_s << f.ioMessage << f.reason;
+        QTest::addRow("asx, %s", f.name)
+            << f.fault << u"asx"_s << u"radio.asx"_s << f.ioMessage << f.reason;
     }
 }
 

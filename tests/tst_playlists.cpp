@@ -5,6 +5,7 @@
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
 #include "formats/Address.h"
+#include "formats/AsxPlaylist.h"
 #include "formats/M3uPlaylist.h"
 #include "formats/MpcPlaylist.h"
 #include "formats/StationsJson.h"
@@ -99,6 +100,10 @@ private slots:
     void mpcPlaylistErrors_data();
     void mpcPlaylistErrors();
     void mpcPlaylistWriter();
+    void asxFile();
+    void asxErrors_data();
+    void asxErrors();
+    void asxWriter();
     void jsonWriterMatchesQt_data();
     void jsonWriterMatchesQt();
     void jsonWriterKeepsWhatQtWouldLose();
@@ -545,7 +550,7 @@ void TestPlaylists::mpcPlaylistFile()
              (QStringList{u"Ö1 Klassik"_s, u"http://oe1.example/live"_s, u"Three"_s,
                           u"http://three.example/a,b"_s, u"Ten"_s, u"music/ten.mp3"_s}));
     QCOMPARE(describe(report),
-             (QStringList{u"1 entry of radio.mpcpl without a filename left unread (first: #2 \"No "
+             (QStringList{u"1 entry of radio.mpcpl without an address left unread (first: #2 \"No "
                           u"file here\")"_s,
                           u"1 station in radio.mpcpl with an address relative to its folder, kept "
                           u"as written (first: #3 \"Ten\")"_s}));
@@ -593,6 +598,72 @@ void TestPlaylists::mpcPlaylistWriter()
     QCOMPARE(pairsOf(parseMpcPlaylist(bytes, u"radio.mpcpl"_s, again)),
              (QStringList{u"Ö1, Klassik"_s, u"http://a/x,y"_s, u"Two lines"_s, u"http://b/"_s,
                           QString(), u"http://c/"_s}));
+    QVERIFY(again.isEmpty());
+}
+
+// Names in any letter case; every entry's first ref and first title; an entry without a ref and an
+// entryref are left out and said.
+void TestPlaylists::asxFile()
+{
+    Report report;
+    QCOMPARE(pairsOf(ReadAsxPlaylist(fixture(u"radio.asx"_s), report)),
+             (QStringList{u"Ö1 Klassik"_s, u"http://oe1.example/live?a=1&b=2"_s, QString(),
+                          u"mms://two.example/"_s, u"Three"_s, u"music/three.wma"_s}));
+    QCOMPARE(describe(report),
+             (QStringList{u"1 entry of radio.asx without an address left unread (first: #3 \"\")"_s,
+                          u"1 entry of radio.asx left unread: references to other playlists "
+                          u"(entryref) (first: #4)"_s,
+                          u"1 station in radio.asx with an address relative to its folder, kept "
+                          u"as written (first: #3 \"Three\")"_s}));
+    QCOMPARE(detectSourceFormat(readBytes(fixture(u"radio.asx"_s)))->cliName, u"asx"_s);
+}
+
+void TestPlaylists::asxErrors_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QString file = shown(u"/some/dir/list.x"_s);
+    // Stations publish ASX with a bare "&" now and then: a real parser refuses it.
+    QTest::newRow("a bare ampersand")
+        << QByteArray("<asx><entry><ref href=\"http://a/?x=1&y=2\"/></entry></asx>")
+        << file + u" is not well-formed XML: line 1, column 40: Expected ';', but got '='."_s;
+    QTest::newRow("another root") << QByteArray("<playlist/>")
+                                  << file + u" is not an ASX playlist: its root element is "
+                                            u"<playlist>"_s;
+}
+
+void TestPlaylists::asxErrors()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QCOMPARE(errorOf(parseAsx, bytes), message);
+}
+
+void TestPlaylists::asxWriter()
+{
+    const Stations stations =
+        stationsOf({u"Rock & <Roll> \"1\""_s, u"http://a/?x=1&y=\"2\"\t"_s, u"Two\r\nlines"_s,
+                    u"http://b/"_s, u"No address"_s, u""_s, u"Bell\u0007"_s, u"http://c/"_s});
+    Report report;
+    const QByteArray bytes = serialize(writeAsx, stations, &report);
+    QCOMPARE(bytes,
+             QByteArray("\xEF\xBB\xBF<asx version=\"3.0\">\r\n"
+                        "  <entry>\r\n    <title>Rock &amp; &lt;Roll&gt; &quot;1&quot;</title>\r\n"
+                        "    <ref href=\"http://a/?x=1&amp;y=&quot;2&quot;&#9;\"/>\r\n"
+                        "  </entry>\r\n"
+                        "  <entry>\r\n    <title>Two lines</title>\r\n"
+                        "    <ref href=\"http://b/\"/>\r\n  </entry>\r\n"
+                        "  <entry>\r\n    <title>Bell</title>\r\n"
+                        "    <ref href=\"http://c/\"/>\r\n  </entry>\r\n"
+                        "</asx>\r\n"));
+    QCOMPARE(kindsOf(report),
+             (QList<Notice::Kind>{Notice::Kind::LineBreaks, Notice::Kind::MissingAddress,
+                                  Notice::Kind::NotXml}));
+    // And back: the tab in the address survives the reader's normalisation, then its trim.
+    Report again;
+    QCOMPARE(pairsOf(parseAsx(bytes, u"radio.asx"_s, again)),
+             (QStringList{u"Rock & <Roll> \"1\""_s, u"http://a/?x=1&y=\"2\""_s, u"Two lines"_s,
+                          u"http://b/"_s, u"Bell"_s, u"http://c/"_s}));
     QVERIFY(again.isEmpty());
 }
 
