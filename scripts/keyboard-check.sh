@@ -5,7 +5,8 @@
 #   - Qt's own options on the command line (-qwindowtitle, -reverse) change nothing;
 #   - the completion box stands in the middle of the screen's work area, wherever the window is;
 #   - the file dialog, reopened, holds the full path confirmed last, and keeps no settings;
-#   - the link is one tab stop after Close: Enter opens the homepage, Shift+Tab goes back to Close.
+#   - the link is one tab stop after Close: Enter opens the homepage, Shift+Tab goes back to Close;
+#   - a further kind on each side of the lists, samples/radio.m3u8 into radio.xspf.
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
@@ -75,5 +76,25 @@ grep -q "^http" "$scratch/opened" 2>/dev/null || fail "Enter on the link opened 
 [ ! -e "$scratch/home/.config/QtProject.conf" ] || fail "the file dialog kept its settings"
 grep -q "Path=http://oe1.example/live" <(iconv -f UTF-16LE -t UTF-8 "$target") ||
     fail "no conversion in $target"
-echo "converted by keyboard into $target; the link opened $(cat "$scratch/opened");" \
+
+# A further kind on each side: M3U into XSPF, by keys alone too.
+xspf="$TUNERIX_ROOT/build/ui/radio.xspf"
+rm -f "$xspf"
+HOME="$scratch/home" PATH="$scratch/bin:$PATH" "$program" 2>/dev/null &
+pid=$!
+xdotool search --sync --name "Tunerix Converter" >/dev/null
+sleep 0.5
+keys Down Down Down Down Down # the source list: M3U / M3U8 playlist
+keys Tab Down Down Down Down  # the target list: XSPF playlist
+keys Tab Return               # Open: the file dialog
+xdotool type --delay 20 "$TUNERIX_ROOT/samples/radio.m3u8"
+keys Return shift+Tab Return  # confirm the file, Convert
+keys Return                   # OK
+keys Tab Tab Return           # Open, Close, which closes
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Close did not close the window"
+wait "$pid" || fail "the program ended with $?"
+grep -q "<location>http://oe1.example/live</location>" "$xspf" 2>/dev/null ||
+    fail "no M3U converted into $xspf"
+echo "converted by keyboard into $target and $xspf; the link opened $(cat "$scratch/opened");" \
     "the program ended with status 0"
