@@ -7,9 +7,11 @@
 #include "conversion/Formats.h"
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "formats/AsxPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
+#include "formats/MpcPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "formats/StationsJson.h"
@@ -57,7 +59,8 @@ QString plsFile(const QString& dir, qint64 n)
     return u"%1/radio-%2.pls"_s.arg(dir).arg(n);
 }
 
-// The playlists of today's players: radio-N.m3u8, radio-N.xspf, radio-N.json.
+// The playlists of today's players: radio-N.m3u8, radio-N.xspf, radio-N.json, radio-N.mpcpl,
+// radio-N.asx.
 QString playlistFile(const QString& dir, qint64 n, const QString& extension)
 {
     return u"%1/radio-%2.%3"_s.arg(dir).arg(n).arg(extension);
@@ -226,6 +229,8 @@ void generate(Operation& op)
     WriteM3uPlaylist(stations, playlistFile(op.dir, op.n, u"m3u8"_s), op.report);
     WriteXspfPlaylist(stations, playlistFile(op.dir, op.n, u"xspf"_s), op.report);
     WriteStationsJson(stations, playlistFile(op.dir, op.n, u"json"_s), op.report);
+    WriteMpcPlaylist(stations, playlistFile(op.dir, op.n, u"mpcpl"_s), op.report);
+    WriteAsxPlaylist(stations, playlistFile(op.dir, op.n, u"asx"_s), op.report);
     generateDatabase(databaseFile(op.dir, op.n), stations);
     QFile huge(hugeCountFile(op.dir));
     if (!huge.open(QIODevice::WriteOnly) ||
@@ -294,6 +299,8 @@ const std::map<QString, std::function<void(Operation&)>>& operations()
             {u"m3u8"_s, {ReadM3uPlaylist, WriteM3uPlaylist}},
             {u"xspf"_s, {ReadXspfPlaylist, WriteXspfPlaylist}},
             {u"json"_s, {ReadStationsJson, WriteStationsJson}},
+            {u"mpcpl"_s, {ReadMpcPlaylist, WriteMpcPlaylist}},
+            {u"asx"_s, {ReadAsxPlaylist, WriteAsxPlaylist}},
         };
         for (const auto& [extension, io] : playlists) {
             ops[u"read-"_s + extension] = reading(io.first, [extension](Operation& op) {
@@ -495,7 +502,7 @@ int main(int argc, char* argv[])
             row(op, n, m, nullptr);
         }
         // Today's playlists, beside the PLS reader and writer ("copy" then means PLS).
-        for (const QString& format : {u"m3u8"_s, u"xspf"_s, u"json"_s}) {
+        for (const QString& format : {u"m3u8"_s, u"xspf"_s, u"json"_s, u"mpcpl"_s, u"asx"_s}) {
             for (const QString& direction : {u"write-"_s, u"read-"_s}) {
                 const QString op = direction + format;
                 const Measure m = measure(self, op, n, dir);
