@@ -4,21 +4,29 @@
 
 #include <cstring>
 
-bool isAscii(QByteArrayView bytes)
+const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end)
 {
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
+    for (; end - p >= 32; p += 32) {
+        quint64 w[4];
+        std::memcpy(w, p, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)
+            break;
+    }
     for (; end - p >= 8; p += 8) {
         quint64 word;
         std::memcpy(&word, p, 8);
         if (word & 0x8080808080808080ULL)
-            return false;
+            break;
     }
-    for (; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) & 0x80)
-            return false;
-    }
-    return true;
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return skipAscii(p, p + bytes.size()) == p + bytes.size();
 }
 
 qsizetype validUtf8Prefix(QByteArrayView bytes)
@@ -27,29 +35,11 @@ qsizetype validUtf8Prefix(QByteArrayView bytes)
     const auto* p = begin;
     const auto* end = p + bytes.size();
     while (p < end) {
-        // ASCII runs, the common case, a few words at a time.
-        while (end - p >= 32) {
-            quint64 w[4];
-            std::memcpy(w, p, 32);
-            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)
-                break;
-            p += 32;
-        }
+        // ASCII runs, the common case.
+        p = skipAscii(p, end);
         if (p == end)
             break;
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (!(word & 0x8080808080808080ULL)) {
-                p += 8;
-                continue;
-            }
-        }
         const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
         // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
         int more;
         unsigned char low = 0x80, high = 0xBF;

@@ -9,6 +9,8 @@
 #include <QStringView>
 
 bool isAscii(QByteArrayView bytes);
+// The first byte from p on that is not ASCII, or end: a few words at a time.
+const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end);
 // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
 // How many of the bytes, from the first, are valid UTF-8: where the first invalid sequence starts.

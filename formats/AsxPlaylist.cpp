@@ -1,11 +1,9 @@
 #include "formats/AsxPlaylist.h"
 
-#include "core/ConversionError.h"
 #include "formats/Address.h"
 #include "formats/XmlText.h"
 #include "platform/FileIo.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +13,11 @@ namespace {
 bool named(const QXmlStreamReader& xml, QStringView name)
 {
     return xml.name().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool isAsxRoot(const QXmlStreamReader& xml)
+{
+    return named(xml, u"asx");
 }
 
 QStringView href(const QXmlStreamReader& xml, bool* found)
@@ -60,10 +63,7 @@ Stations parseAsx(QByteArrayView bytes, const QString& path, Report& report)
     XmlDocument document(bytes);
     QXmlStreamReader& xml = document.reader();
     Stations stations;
-    if (xml.readNextStartElement()) {
-        if (!named(xml, u"asx"))
-            throw ConversionError(u"%1 is not an ASX playlist: its root element is <%2>"_s.arg(
-                QDir::toNativeSeparators(path), xml.qualifiedName()));
+    if (document.enterRoot(isAsxRoot, path, u"an ASX playlist"_s)) {
         qsizetype number = 0;
         while (xml.readNextStartElement()) {
             if (named(xml, u"entry")) {
@@ -116,10 +116,7 @@ bool writeAsx(const Stations& stations, const QString& fileName, Report& report,
 
 bool looksLikeAsx(const SourceHead& head)
 {
-    if (!head.opensWithMarkup())
-        return false;
-    QXmlStreamReader xml(QByteArray::fromRawData(head.bytes().data(), head.bytes().size()));
-    return xml.readNextStartElement() && named(xml, u"asx");
+    return rootLooksLike(head, isAsxRoot);
 }
 
 Stations ReadAsxPlaylist(const QString& path, Report& report)

@@ -120,3 +120,21 @@ void XmlDocument::finish(const QString& path)
         QDir::toNativeSeparators(path), QString::number(line), QString::number(column),
         m_xml.errorString()));
 }
+
+bool rootLooksLike(const SourceHead& head, XmlRoot isRoot)
+{
+    if (!head.opensWithMarkup())
+        return false;
+    QXmlStreamReader xml(QByteArray::fromRawData(head.bytes().data(), head.bytes().size()));
+    return xml.readNextStartElement() && isRoot(xml);
+}
+
+bool XmlDocument::enterRoot(XmlRoot isRoot, const QString& path, const QString& kind)
+{
+    if (!m_xml.readNextStartElement())
+        return false;
+    if (!isRoot(m_xml))
+        throw ConversionError(u"%1 is not %2: its root element is <%3>"_s.arg(
+            QDir::toNativeSeparators(path), kind, m_xml.qualifiedName()));
+    return true;
+}

@@ -1,6 +1,8 @@
 // What the XML playlists (XSPF, ASX) share: text as they write it, and the parser they read with.
 #pragma once
 
+#include "platform/SourceHead.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,6 +17,12 @@ enum class XmlPlace { Text, Attribute };
 void appendXmlText(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* notXml,
                    XmlPlace place = XmlPlace::Text);
 
+// Whether an element is a kind's root element.
+using XmlRoot = bool (*)(const QXmlStreamReader& xml);
+
+// Whether a file's first bytes open with markup whose root element isRoot takes.
+bool rootLooksLike(const SourceHead& head, XmlRoot isRoot);
+
 // Qt's parser over a file's bytes, decoding a few kilobytes at a time through a device rather
 // than the whole file at once.
 class XmlDocument {
@@ -23,6 +31,10 @@ public:
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
     QXmlStreamReader& reader() { return m_xml; }
+    // Moves to the root element; false for a document without one (finish then says why).
+    // Throws ConversionError("PATH is not KIND: its root element is <NAME>") for a root that
+    // isRoot refuses.
+    bool enterRoot(XmlRoot isRoot, const QString& path, const QString& kind);
     // Reads the rest, which must be well-formed too; throws ConversionError("PATH is not
     // well-formed XML: line L, column C: REASON") for the first fault, a byte that is no UTF-8
     // placed where it stands.

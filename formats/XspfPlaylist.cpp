@@ -1,12 +1,10 @@
 #include "formats/XspfPlaylist.h"
 
-#include "core/ConversionError.h"
 #include "formats/Address.h"
 #include "formats/XmlText.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
@@ -20,6 +18,11 @@ bool isXspf(const QXmlStreamReader& xml, QStringView name)
 {
     return xml.name() == name &&
            (xml.namespaceUri().isEmpty() || xml.namespaceUri() == kXspfNamespace);
+}
+
+bool isXspfRoot(const QXmlStreamReader& xml)
+{
+    return isXspf(xml, u"playlist");
 }
 
 // The text of the element just started, child elements' text included, trimmed.
@@ -68,10 +71,7 @@ Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
     XmlDocument document(bytes);
     QXmlStreamReader& xml = document.reader();
     Stations stations;
-    if (xml.readNextStartElement()) {
-        if (!isXspf(xml, u"playlist"))
-            throw ConversionError(u"%1 is not an XSPF playlist: its root element is <%2>"_s.arg(
-                QDir::toNativeSeparators(path), xml.qualifiedName()));
+    if (document.enterRoot(isXspfRoot, path, u"an XSPF playlist"_s)) {
         while (xml.readNextStartElement()) {
             if (isXspf(xml, u"trackList"))
                 readTrackList(xml, stations, fileName, report);
@@ -133,11 +133,5 @@ void WriteXspfPlaylist(const Stations& stations, const QString& path, Report& re
 
 bool looksLikeXspf(const SourceHead& head)
 {
-    if (!head.opensWithMarkup())
-        return false;
-    QXmlStreamReader xml(QByteArray::fromRawData(head.bytes().data(), head.bytes().size()));
-    if (!xml.readNextStartElement())
-        return false;
-    return xml.name() == u"playlist"_s &&
-           (xml.namespaceUri().isEmpty() || xml.namespaceUri() == kXspfNamespace);
+    return rootLooksLike(head, isXspfRoot);
 }

@@ -250,15 +250,8 @@ bool mayPassForUtf8(QByteArrayView ansi)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(ansi.data());
     const auto* end = p + ansi.size();
-    while (end - p >= 2) {
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (!(word & 0x8080808080808080ULL)) {
-                p += 8;
-                continue;
-            }
-        }
+    // Only a byte that is not ASCII can lead a sequence.
+    while (end - (p = skipAscii(p, end)) >= 2) {
         if (p[0] >= 0xC2 && p[0] <= 0xF4 && p[1] >= 0x80 && p[1] <= 0xBF)
             return true;
         ++p;
