@@ -76,30 +76,16 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
     stations.reserve(bytes.size() / 64, owner ? 0 : bytes.size());
     if (owner)
         stations.referTo(std::move(owner), bytes);
-    if (source.isWide()) {
-        const QStringView text(source.wide);
-        forEachStation(text.utf16(), text.size(),
-                       [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
-                           stations.append(text.sliced(tb, te - tb), text.sliced(ab, ae - ab));
-                           noteRelativeAddress(stations, fileName, report);
-                       });
-        return stations;
-    }
-    const QByteArrayView body = source.bytes;
-    const bool ansi = source.encoding == TextEncoding::Ansi;
-    const bool windows1252 = ansiIsWindows1252();
-    forEachStation(body.data(), body.size(),
-                   [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
-                       const QByteArrayView titel = body.sliced(tb, te - tb);
-                       const QByteArrayView url = body.sliced(ab, ae - ab);
-                       if (ansi && windows1252)
-                           stations.append({titel, true}, {url, true});
-                       else if (ansi && !(isAscii(titel) && isAscii(url)))
-                           stations.append(decodeAnsi(titel), decodeAnsi(url));
-                       else
-                           stations.appendUtf8(titel, url);
-                       noteRelativeAddress(stations, fileName, report);
-                   });
+    auto add = [&](auto text) {
+        return [&, text](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
+            appendFromLines(stations, source, text.sliced(tb, te - tb), text.sliced(ab, ae - ab));
+            noteRelativeAddress(stations, fileName, report);
+        };
+    };
+    if (source.isWide())
+        forEachStation(source.wide.utf16(), source.wide.size(), add(QStringView(source.wide)));
+    else
+        forEachStation(source.bytes.data(), source.bytes.size(), add(source.bytes));
     return stations;
 }
 

@@ -17,87 +17,170 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QStringView kHeader = u"mpcplaylist";
+constexpr char kHeader[] = "mpcplaylist";
 
-bool equalsAsciiCi(QStringView text, QStringView lower)
+// Whether text (bytes or UTF-16 units) is lower in ASCII letters of any case.
+template <typename Char> bool equalsAsciiCi(const Char* text, qsizetype n, const char* lower)
 {
-    return text.size() == lower.size() && startsWithAsciiCi(text, lower);
-}
-
-// The entry number a line begins with: digits, then a comma; 0 for any other line.
-qint64 entryNumber(QStringView line, qsizetype* comma)
-{
-    qint64 n = 0;
-    qsizetype i = 0;
-    for (; i < line.size() && line[i] >= u'0' && line[i] <= u'9'; ++i) {
-        if (i == 18)
-            return 0; // larger than any playlist
-        n = n * 10 + (line[i].unicode() - u'0');
+    if (n != qsizetype(std::strlen(lower)))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Char c = text[i];
+        if ((c >= Char('A') && c <= Char('Z') ? Char(c + 32) : c) != Char(lower[i]))
+            return false;
     }
-    if (i == 0 || i == line.size() || line[i] != u',')
-        return 0;
-    *comma = i;
-    return n;
+    return true;
 }
 
+// An entry's line: its number, its key, and where its value stands.
 struct Line {
     qint64 number;
     bool filename; // else label
-    QStringView value;
+    qsizetype begin, end;
 };
+
+// Calls take(line) for every filename and label line after the header; false when the first line
+// is not the header.
+template <typename Char, typename Take>
+bool forEachEntryLine(const Char* p, qsizetype n, Take&& take)
+{
+    bool first = true, header = false;
+    forEachLine(p, n, [&](qsizetype b, qsizetype e) {
+        if (first) {
+            first = false;
+            while (b < e && isBlank(p[b]))
+                ++b;
+            while (e > b && isBlank(p[e - 1]))
+                --e;
+            header = equalsAsciiCi(p + b, e - b, kHeader);
+            return;
+        }
+        if (!header)
+            return;
+        // Digits, a comma, the key, a comma, the value.
+        qint64 number = 0;
+        qsizetype i = b;
+        for (; i < e && p[i] >= Char('0') && p[i] <= Char('9'); ++i) {
+            if (i - b == 18)
+                return; // larger than any playlist
+            number = number * 10 + (p[i] - Char('0'));
+        }
+        if (i == b || i == e || p[i] != Char(',') || number <= 0)
+            return;
+        const qsizetype key = i + 1;
+        qsizetype comma = key;
+        while (comma < e && p[comma] != Char(','))
+            ++comma;
+        if (comma == e)
+            return;
+        if (equalsAsciiCi(p + key, comma - key, "filename"))
+            take(Line{number, true, comma + 1, e});
+        else if (equalsAsciiCi(p + key, comma - key, "label"))
+            take(Line{number, false, comma + 1, e});
+    });
+    return header;
+}
+
+// The lines of one entry, the last line of a key counting.
+struct Entry {
+    qint64 number = 0;
+    std::optional<Line> url, titel;
+};
+
+enum class Entries { NoHeader, Read, OutOfOrder };
+
+// Calls add(entry) for each entry in number order. Playlists number their entries in order, so
+// that one pass makes the stations; without sorted, lines out of order end the pass (OutOfOrder),
+// with it they are gathered first and sorted.
+template <typename Char, typename Add>
+Entries readEntries(const Char* p, qsizetype n, bool sorted, Add&& add)
+{
+    Entry entry;
+    const auto group = [&](const Line& line) {
+        if (line.number != entry.number) {
+            if (entry.number > 0)
+                add(entry);
+            entry = Entry{line.number, {}, {}};
+        }
+        (line.filename ? entry.url : entry.titel) = line;
+    };
+    bool ordered = true;
+    std::vector<Line> lines;
+    const bool header = forEachEntryLine(p, n, [&](const Line& line) {
+        if (sorted)
+            lines.push_back(line);
+        else if (ordered && line.number < entry.number)
+            ordered = false;
+        else if (ordered)
+            group(line);
+    });
+    if (!header)
+        return Entries::NoHeader;
+    if (!ordered)
+        return Entries::OutOfOrder;
+    // Within an entry in file order, so that the last line of a key counts.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.number < b.number; });
+    for (const Line& line : lines)
+        group(line);
+    if (entry.number > 0)
+        add(entry);
+    return Entries::Read;
+}
+
+Stations read(const LineSource& source, QByteArrayView bytes, const QString& fileName,
+              Report& report, const std::shared_ptr<const void>& owner, bool sorted,
+              Entries* result)
+{
+    Stations stations;
+    // Referring to the bytes, the list holds only the texts it had to change.
+    stations.reserve(bytes.size() / 96, owner ? 0 : bytes.size());
+    if (owner)
+        stations.referTo(owner, bytes);
+    auto add = [&](auto text) {
+        return [&, text](const Entry& entry) {
+            const auto value = [&](const std::optional<Line>& line) {
+                return line ? text.sliced(line->begin, line->end - line->begin) : decltype(text)();
+            };
+            if (!entry.url) {
+                report.count(Notice::Kind::EntryWithoutAddress, fileName, entry.number,
+                             lineText(source, value(entry.titel)));
+                return;
+            }
+            appendFromLines(stations, source, value(entry.titel), value(entry.url));
+            noteRelativeAddress(stations, fileName, report);
+        };
+    };
+    *result = source.isWide() ? readEntries(source.wide.utf16(), source.wide.size(), sorted,
+                                            add(QStringView(source.wide)))
+                              : readEntries(source.bytes.data(), source.bytes.size(), sorted,
+                                            add(source.bytes));
+    return stations;
+}
 
 } // namespace
 
-Stations parseMpcPlaylist(QByteArrayView bytes, const QString& path, Report& report)
+Stations parseMpcPlaylist(QByteArrayView bytes, const QString& path, Report& report,
+                          std::shared_ptr<const void> owner)
 {
-    const QString text = decodeText(bytes).text;
+    const LineSource source = lineSource(bytes);
     const QString fileName = QFileInfo(path).fileName();
-    std::vector<Line> lines;
-    bool first = true;
-    forEachLine(text.utf16(), text.size(), [&](qsizetype b, qsizetype e) {
-        const QStringView line = QStringView(text).sliced(b, e - b);
-        if (first) {
-            if (!equalsAsciiCi(trimmedBlanks(line), kHeader))
-                throw ConversionError(u"%1 is not an MPC playlist: its first line is not "
-                                      u"MPCPLAYLIST"_s.arg(QDir::toNativeSeparators(path)));
-            first = false;
-            return;
-        }
-        qsizetype comma = 0;
-        const qint64 number = entryNumber(line, &comma);
-        if (number <= 0)
-            return;
-        const QStringView rest = line.sliced(comma + 1);
-        const qsizetype second = rest.indexOf(u',');
-        if (second < 0)
-            return;
-        const QStringView key = rest.first(second);
-        if (equalsAsciiCi(key, u"filename"))
-            lines.push_back({number, true, rest.sliced(second + 1)});
-        else if (equalsAsciiCi(key, u"label"))
-            lines.push_back({number, false, rest.sliced(second + 1)});
-    });
-    if (first)
+    const Report before = report;
+    Entries result;
+    Stations stations = read(source, bytes, fileName, report, owner, false, &result);
+    if (result == Entries::OutOfOrder) {
+        report = before;
+        stations = read(source, bytes, fileName, report, owner, true, &result);
+    }
+    if (result == Entries::NoHeader)
         throw ConversionError(u"%1 is not an MPC playlist: its first line is not MPCPLAYLIST"_s.arg(
             QDir::toNativeSeparators(path)));
-    // In number order; within an entry, in file order, so that the last line of a key counts.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line& a, const Line& b) { return a.number < b.number; });
-    Stations stations;
-    for (size_t i = 0; i < lines.size();) {
-        const qint64 number = lines[i].number;
-        std::optional<QStringView> url, titel;
-        for (; i < lines.size() && lines[i].number == number; ++i)
-            (lines[i].filename ? url : titel) = lines[i].value;
-        if (!url) {
-            report.count(Notice::Kind::EntryWithoutAddress, fileName, number,
-                         titel.value_or(QStringView()).toString());
-            continue;
-        }
-        stations.append(titel.value_or(QStringView()), *url);
-        noteRelativeAddress(stations, fileName, report);
-    }
     return stations;
+}
+
+Stations parseMpcPlaylist(QByteArrayView bytes, const QString& path, Report& report)
+{
+    return parseMpcPlaylist(bytes, path, report, {});
 }
 
 bool writeMpcPlaylist(const Stations& stations, const QString& fileName, Report& report,
@@ -133,12 +216,16 @@ bool writeMpcPlaylist(const Stations& stations, const QString& fileName, Report&
 
 bool looksLikeMpcPlaylist(const SourceHead& head)
 {
-    return !head.lines().isEmpty() && equalsAsciiCi(head.lines().first(), kHeader);
+    if (head.lines().isEmpty())
+        return false;
+    const QStringView first = head.lines().first();
+    return equalsAsciiCi(first.utf16(), first.size(), kHeader);
 }
 
 Stations ReadMpcPlaylist(const QString& path, Report& report)
 {
-    return parseMpcPlaylist(readFile(path), path, report);
+    const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
+    return parseMpcPlaylist(source->bytes(), path, report, source);
 }
 
 void WriteMpcPlaylist(const Stations& stations, const QString& path, Report& report)

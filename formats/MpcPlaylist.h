@@ -19,8 +19,12 @@
 #include <QByteArrayView>
 
 #include <functional>
+#include <memory>
 
 Stations parseMpcPlaylist(QByteArrayView bytes, const QString& path, Report& report);
+// The same, the list referring to bytes where it can; owner keeps them alive.
+Stations parseMpcPlaylist(QByteArrayView bytes, const QString& path, Report& report,
+                          std::shared_ptr<const void> owner);
 bool writeMpcPlaylist(const Stations& stations, const QString& fileName, Report& report,
                       const std::function<bool(QByteArrayView)>& sink);
 

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(stations.size() <= qsizetype(size)); // a station per filename line
+    // Referring to the bytes gives the same list.
+    const auto owner = std::make_shared<const QByteArray>(bytesOf(data, size));
+    Report again;
+    FUZZ_CHECK(parseMpcPlaylist(*owner, QStringLiteral("x.mpcpl"), again, owner) == stations);
     if (!allValidUtf8(stations))
         return 0;
     QByteArray bytes;

@@ -1,6 +1,7 @@
 #include "platform/TextLines.h"
 
 #include "core/ConversionError.h"
+#include "core/Wtf8.h"
 
 LineSource lineSource(QByteArrayView bytes)
 {
@@ -14,6 +15,34 @@ LineSource lineSource(QByteArrayView bytes)
     if (source.encoding == TextEncoding::Utf8Bom && !isValidUtf8(source.bytes))
         throw ConversionError(kDecodingFailureMessage);
     return source;
+}
+
+void appendFromLines(Stations& stations, const LineSource& source, QByteArrayView titel,
+                     QByteArrayView url)
+{
+    if (source.encoding != TextEncoding::Ansi)
+        stations.appendUtf8(titel, url);
+    else if (ansiIsWindows1252())
+        stations.append({titel, true}, {url, true});
+    else if (isAscii(titel) && isAscii(url))
+        stations.appendUtf8(titel, url);
+    else
+        stations.append(decodeAnsi(titel), decodeAnsi(url));
+}
+
+void appendFromLines(Stations& stations, const LineSource&, QStringView titel, QStringView url)
+{
+    stations.append(titel, url);
+}
+
+QString lineText(const LineSource& source, QByteArrayView text)
+{
+    return source.encoding == TextEncoding::Ansi ? decodeAnsi(text) : QString::fromUtf8(text);
+}
+
+QString lineText(const LineSource&, QStringView text)
+{
+    return text.toString();
 }
 
 void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* surrogate)

@@ -3,6 +3,7 @@
 // longer sequence contains) and on UTF-16 alike.
 #pragma once
 
+#include "core/Stations.h"
 #include "platform/TextCodec.h"
 
 #include <QtGlobal>
@@ -23,6 +24,16 @@ struct LineSource {
 };
 // Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8.
 LineSource lineSource(QByteArrayView bytes);
+
+// Appends a station whose texts were cut from a source's lines: as views into the bytes where the
+// list can keep them so (UTF-8, the ANSI code page when it is Windows-1252), else decoded.
+void appendFromLines(Stations& stations, const LineSource& source, QByteArrayView titel,
+                     QByteArrayView url);
+void appendFromLines(Stations& stations, const LineSource& source, QStringView titel,
+                     QStringView url);
+// A text cut from a source's lines, decoded.
+QString lineText(const LineSource& source, QByteArrayView text);
+QString lineText(const LineSource& source, QStringView text);
 
 // The first CR or LF from p on, or end: bytes a word at a time (no byte of a word below 0x0E is
 // neither), any other character type one by one. With nul, a NUL on the way sets *nul.

@@ -561,6 +561,14 @@ void TestPlaylists::mpcPlaylistFile()
                                       u"x.mpcpl"_s, quiet)),
              (QStringList{u"Café 2"_s, u"http://a"_s, QString(), u"http://b"_s}));
     QVERIFY(quiet.isEmpty());
+    // Lines out of order after entries already complete: only what the sorted entries say.
+    Report late;
+    QCOMPARE(pairsOf(parseMpcPlaylist("MPCPLAYLIST\n1,label,A\n2,filename,b\n3,filename,c\n"
+                                      "1,filename,http://a\n",
+                                      u"x.mpcpl"_s, late)),
+             (QStringList{u"A"_s, u"http://a"_s, QString(), u"b"_s, QString(), u"c"_s}));
+    QCOMPARE(describe(late), (QStringList{u"2 stations in x.mpcpl with an address relative to "
+                                          u"its folder, kept as written (first: #2 \"\")"_s}));
 }
 
 void TestPlaylists::mpcPlaylistErrors_data()
