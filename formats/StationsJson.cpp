@@ -1,224 +1,19 @@
 #include "formats/StationsJson.h"
 
 #include "core/ConversionError.h"
+#include "core/Wtf8.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A member's text when it is a string.
-std::optional<QString> stringMember(const QJsonObject& object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
-} // namespace
-
-namespace {
-
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-qsizetype valueEnd(QByteArrayView text, qsizetype pos);
-
-// The text of an object member's value as the file writes it (the last member of that name, as
-// Qt takes it), found by the members' brackets and quotes; nothing for an escaped name.
-std::optional<QByteArrayView> memberText(QByteArrayView object, QByteArrayView key)
-{
-    qsizetype pos = 0;
-    auto skipSpace = [&] {
-        while (pos < object.size() && isJsonSpace(object[pos]))
-            ++pos;
-    };
-    skipSpace();
-    if (pos == object.size() || object[pos] != '{')
-        return std::nullopt;
-    ++pos;
-    std::optional<QByteArrayView> found;
-    for (;;) {
-        skipSpace();
-        const qsizetype nameEnd = valueEnd(object, pos);
-        if (nameEnd < 0 || object[pos] != '"')
-            return found;
-        const QByteArrayView name = object.sliced(pos + 1, nameEnd - pos - 2);
-        pos = nameEnd;
-        skipSpace();
-        if (pos == object.size() || object[pos] != ':')
-            return found;
-        ++pos;
-        skipSpace();
-        const qsizetype end = valueEnd(object, pos);
-        if (end < 0)
-            return found;
-        if (name == key)
-            found = object.sliced(pos, end - pos);
-        pos = end;
-        skipSpace();
-        if (pos == object.size() || object[pos] != ',')
-            return found;
-        ++pos;
-    }
-}
-
-// The title: "title", else "name"; a string, or a number as the file writes it (as Qt writes it
-// where the file's text is not at hand). A title of any other value reads as empty and is counted.
-QString titleOf(const QJsonObject& object, QByteArrayView elementText, qsizetype number,
-                const QString& fileName, Report& report)
-{
-    bool unreadable = false;
-    for (const QLatin1StringView key : {"title"_L1, "name"_L1}) {
-        const QJsonValue value = object.value(key);
-        if (value.isString())
-            return value.toString();
-        if (value.isDouble()) {
-            const std::optional<QByteArrayView> text =
-                elementText.isNull()
-                    ? std::nullopt
-                    : memberText(elementText, QByteArrayView(key.data(), key.size()));
-            return text ? QString::fromLatin1(*text)
-                        : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        }
-        unreadable = unreadable || !value.isUndefined();
-    }
-    if (unreadable)
-        report.count(Notice::Kind::TitleNotText, fileName, number, QString());
-    return {};
-}
-
-// Adds the station an array element gives, or counts the element as skipped. elementText is the
-// element as the file writes it, where it is at hand.
-void addElement(const QJsonValue& element, QByteArrayView elementText, qsizetype number,
-                const QString& fileName, Stations& stations, Report& report)
-{
-    const QJsonObject object = element.toObject();
-    const std::optional<QString> resolved = stringMember(object, "url_resolved"_L1);
-    std::optional<QString> url = stringMember(object, "url"_L1);
-    if (resolved && (!resolved->isEmpty() || !url))
-        url = resolved;
-    if (!element.isObject() || !url) {
-        report.count(Notice::Kind::SkippedElement, fileName, number, QString());
-        return;
-    }
-    stations.append(titleOf(object, elementText, number, fileName, report), *url);
-}
-
-// The end of the JSON value that starts at pos, found by its brackets and quotes alone (Qt's
-// parser checks the value itself); -1 when there is none.
-qsizetype valueEnd(QByteArrayView text, qsizetype pos)
-{
-    const qsizetype n = text.size();
-    if (pos >= n)
-        return -1;
-    const char first = text[pos];
-    if (first != '{' && first != '[' && first != '"') {
-        qsizetype end = pos;
-        while (end < n && !isJsonSpace(text[end]) && text[end] != ',' && text[end] != ']' &&
-               text[end] != '}' && text[end] != '[' && text[end] != '{' && text[end] != '"')
-            ++end;
-        return end > pos ? end : -1;
-    }
-    qsizetype depth = 0;
-    bool inString = false;
-    for (qsizetype i = pos; i < n; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            if (!inString && depth == 0)
-                return i + 1;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth == 0)
-                return i + 1;
-        }
-    }
-    return -1;
-}
-
-// Calls visit with the text of each element of the array the text holds, found by brackets and
-// quotes alone; false when the text is not plainly one array of such elements, or visit said so.
-template <typename Visit> bool forEachElement(QByteArrayView text, Visit visit)
-{
-    qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    auto skipSpace = [&] {
-        while (pos < text.size() && isJsonSpace(text[pos]))
-            ++pos;
-    };
-    skipSpace();
-    if (pos == text.size() || text[pos] != '[')
-        return false;
-    ++pos;
-    skipSpace();
-    if (pos < text.size() && text[pos] == ']') {
-        ++pos;
-    } else {
-        for (;;) {
-            const qsizetype end = valueEnd(text, pos);
-            if (end < 0 || !visit(text.sliced(pos, end - pos)))
-                return false;
-            pos = end;
-            skipSpace();
-            if (pos < text.size() && text[pos] == ',') {
-                ++pos;
-                skipSpace();
-                continue;
-            }
-            if (pos < text.size() && text[pos] == ']') {
-                ++pos;
-                break;
-            }
-            return false;
-        }
-    }
-    skipSpace();
-    return pos == text.size();
-}
-
-// The array one element at a time, so that a million stations never stand in memory as one
-// document: each element is parsed by Qt inside an array of its own (the same nesting as in the
-// file). False when the text is not plainly one array of such elements; Qt's parser of the whole
-// text then decides.
-bool parseElements(QByteArrayView text, const QString& fileName, Stations& stations, Report& report)
-{
-    QByteArray one;
-    qsizetype number = 0;
-    return forEachElement(text, [&](QByteArrayView element) {
-        one.resize(0);
-        one.append('[').append(element).append(']');
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(one, &error);
-        if (error.error != QJsonParseError::NoError)
-            return false;
-        addElement(document.array().at(0), element, ++number, fileName, stations, report);
-        return true;
-    });
-}
-
-} // namespace
 
 namespace {
 
@@ -231,98 +26,455 @@ std::optional<QByteArray> fromUtf16(QByteArrayView bytes)
     return decodeUtf16(bytes.sliced(2), bytes.startsWith("\xFE")).toUtf8();
 }
 
-[[noreturn]] void invalid(const QString& path, const QString& reason, qsizetype offset)
-{
-    throw ConversionError(u"%1 is not valid JSON: %2 at offset %3"_s.arg(
-        QDir::toNativeSeparators(path), reason, QString::number(offset)));
-}
+// Deeper than any station list nests; the bound keeps the recursion's stack small.
+constexpr int kMaxDepth = 512;
 
-// What RFC 8259 refuses in strings and Qt's parser takes: an escape other than \" \\ \/ \b \f
-// \n \r \t and \u with four hex digits, and a control character as it stands.
-void refuseLenientStrings(QByteArrayView text, const QString& path)
-{
-    if (text.isEmpty())
-        return;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin;
-    auto hex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
-    while ((p = static_cast<const char*>(std::memchr(p, '"', size_t(end - p))))) {
-        for (++p; p < end && *p != '"'; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x20)
-                invalid(path, u"control character in a string"_s, p - begin);
-            if (c != '\\')
-                continue;
-            const char* escape = p++;
-            if (p == end)
-                return; // unterminated: Qt's parser says so
-            if (*p == 'u') {
-                if (end - p < 5 || !hex(p[1]) || !hex(p[2]) || !hex(p[3]) || !hex(p[4]))
-                    invalid(path, u"invalid escape sequence"_s, escape - begin);
-                p += 4;
-            } else if (!std::strchr("\"\\/bfnrt", *p) || *p == 0) {
-                invalid(path, u"invalid escape sequence"_s, escape - begin);
-            }
-        }
-        if (p == end)
-            return;
-        ++p;
+// A JSON value as the reader keeps it for a member it uses.
+struct Value {
+    enum Kind { None, String, Number, Other } kind = None;
+    QByteArrayView raw; // a string's bytes between its quotes, a number as written
+    bool escaped = false;
+};
+
+// A strict reader of RFC 8259 JSON over the bytes as they are: strings are found a word at a time
+// and checked as UTF-8 only where they hold more than ASCII, and a string without escapes is
+// handed on as its own bytes.
+class JsonReader {
+public:
+    JsonReader(QByteArrayView bytes, const QString& path)
+        : m_begin(bytes.data()), m_p(m_begin), m_end(m_begin + bytes.size()), m_path(path)
+    {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            m_p += 3;
     }
-}
 
-Stations parseDocument(QByteArrayView bytes, const QString& path, Report& report)
+    // Whether the whole document is a valid array.
+    bool isArray()
+    {
+        if (!enterArray())
+            return false;
+        for (bool first = true; nextElement(first); first = false)
+            object([](QByteArrayView, const Value&) {});
+        end();
+        return true;
+    }
+
+    // Whether the document is an array, moving into it; otherwise checks the whole document.
+    bool enterArray()
+    {
+        space();
+        if (m_p < m_end && *m_p == '[') {
+            ++m_p;
+            return true;
+        }
+        value(0);
+        end();
+        return false;
+    }
+
+    // Moves to the next element of the array entered, false after its last.
+    bool nextElement(bool first)
+    {
+        space();
+        if (first && m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return false;
+        }
+        if (!first) {
+            if (m_p < m_end && *m_p == ']') {
+                ++m_p;
+                return false;
+            }
+            expect(',', u"',' or ']' expected"_s);
+            space();
+        }
+        return true;
+    }
+
+    // The element just reached: its members that key() names, if it is an object.
+    template <typename Member> bool object(Member member)
+    {
+        if (m_p == m_end || *m_p != '{') {
+            value(1);
+            return false;
+        }
+        ++m_p;
+        space();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            space();
+            if (m_p == m_end || *m_p != '"')
+                fail(u"member name expected"_s);
+            bool escaped = false;
+            const QByteArrayView name = string(&escaped);
+            space();
+            expect(':', u"':' expected"_s);
+            space();
+            member(escaped ? decoded(name, m_name) : name, value(2));
+            space();
+            if (m_p < m_end && *m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            expect(',', u"',' or '}' expected"_s);
+        }
+    }
+
+    // After the array's last element: nothing but blanks.
+    void end()
+    {
+        space();
+        if (m_p != m_end)
+            fail(u"garbage at the end of the document"_s);
+    }
+
+    // A string's text as WTF-8: its bytes, or its escapes decoded into scratch.
+    QByteArrayView text(const Value& value, QByteArray& scratch)
+    {
+        return value.escaped ? decoded(value.raw, scratch) : value.raw;
+    }
+
+private:
+    [[noreturn]] void fail(const QString& reason, const char* at = nullptr) const
+    {
+        throw ConversionError(u"%1 is not valid JSON: %2 at offset %3"_s.arg(
+            QDir::toNativeSeparators(m_path), reason, QString::number((at ? at : m_p) - m_begin)));
+    }
+
+    void space()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    void expect(char c, const QString& reason)
+    {
+        if (m_p == m_end || *m_p != c)
+            fail(m_p == m_end ? u"unexpected end of the document"_s : reason);
+        ++m_p;
+    }
+
+    // Any value at m_p, checked; what a member needs of it kept.
+    Value value(int depth)
+    {
+        if (m_p == m_end)
+            fail(u"unexpected end of the document"_s);
+        switch (*m_p) {
+        case '"': {
+            Value v{Value::String, {}, false};
+            v.raw = string(&v.escaped);
+            return v;
+        }
+        case '{':
+        case '[':
+            container(depth + 1);
+            return {Value::Other, {}, false};
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return number();
+        }
+    }
+
+    void container(int depth)
+    {
+        if (depth > kMaxDepth)
+            fail(u"too deeply nested"_s);
+        const char close = *m_p == '{' ? '}' : ']';
+        ++m_p;
+        space();
+        if (m_p < m_end && *m_p == close) {
+            ++m_p;
+            return;
+        }
+        for (;;) {
+            space();
+            if (close == '}') {
+                if (m_p == m_end || *m_p != '"')
+                    fail(m_p == m_end ? u"unexpected end of the document"_s
+                                      : u"member name expected"_s);
+                bool escaped;
+                string(&escaped);
+                space();
+                expect(':', u"':' expected"_s);
+                space();
+            }
+            value(depth);
+            space();
+            if (m_p < m_end && *m_p == close) {
+                ++m_p;
+                return;
+            }
+            expect(',', close == '}' ? u"',' or '}' expected"_s : u"',' or ']' expected"_s);
+        }
+    }
+
+    Value literal(const char* word)
+    {
+        const size_t n = std::strlen(word);
+        if (size_t(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
+            fail(u"illegal value"_s);
+        m_p += n;
+        return {Value::Other, {}, false};
+    }
+
+    // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+    Value number()
+    {
+        const char* const start = m_p;
+        auto digits = [&] {
+            const char* first = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            return m_p > first;
+        };
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p < m_end && *m_p == '0')
+            ++m_p;
+        else if (m_p == m_end || *m_p < '1' || *m_p > '9')
+            fail(m_p == start && *m_p != '.' ? u"illegal value"_s : u"illegal number"_s, start);
+        else
+            digits();
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            if (!digits())
+                fail(u"illegal number"_s, start);
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                fail(u"illegal number"_s, start);
+        }
+        return {Value::Number, QByteArrayView(start, m_p - start), false};
+    }
+
+    // The string at m_p (a quote): its bytes between the quotes, checked: escapes, no control
+    // character standing in it, UTF-8.
+    QByteArrayView string(bool* escaped)
+    {
+        const char* const open = m_p++;
+        const char* const first = m_p;
+        bool high = false;
+        *escaped = false;
+        for (;;) {
+            // A word at a time to the next quote, backslash or control character.
+            for (; m_end - m_p >= 8; m_p += 8) {
+                quint64 w;
+                std::memcpy(&w, m_p, 8);
+                constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+                const quint64 quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+                const quint64 special = ((quote - ones) & ~quote) |
+                                        ((backslash - ones) & ~backslash) |
+                                        ((w - ones * 0x20) & ~w);
+                high = high || (w & highs);
+                if (special & highs)
+                    break;
+            }
+            while (m_p < m_end && *m_p != '"' && *m_p != '\\' &&
+                   static_cast<unsigned char>(*m_p) >= 0x20) {
+                high = high || static_cast<unsigned char>(*m_p) >= 0x80;
+                ++m_p;
+            }
+            if (m_p == m_end)
+                fail(u"unterminated string"_s, open);
+            if (*m_p == '"')
+                break;
+            if (*m_p != '\\')
+                fail(u"control character in a string"_s);
+            *escaped = true;
+            escape();
+        }
+        const QByteArrayView bytes(first, m_p - first);
+        ++m_p;
+        if (high) {
+            const qsizetype valid = validUtf8Prefix(bytes);
+            if (valid < bytes.size())
+                fail(u"invalid UTF-8 in a string"_s, first + valid);
+        }
+        return bytes;
+    }
+
+    // Past the escape at m_p (a backslash): \" \\ \/ \b \f \n \r \t, or \u and four hex digits.
+    void escape()
+    {
+        const char* const at = m_p++;
+        if (m_p < m_end && std::strchr("\"\\/bfnrt", *m_p) && *m_p != 0) {
+            ++m_p;
+            return;
+        }
+        if (m_end - m_p < 5 || *m_p != 'u' || hex(m_p[1]) < 0 || hex(m_p[2]) < 0 ||
+            hex(m_p[3]) < 0 || hex(m_p[4]) < 0)
+            fail(m_p == m_end ? u"unterminated string"_s : u"invalid escape sequence"_s, at);
+        m_p += 5;
+    }
+
+    static int hex(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    static char16_t unit(const char* p) // the four hex digits of a checked \u
+    {
+        return char16_t(hex(p[0]) << 12 | hex(p[1]) << 8 | hex(p[2]) << 4 | hex(p[3]));
+    }
+
+    // A checked string's bytes with their escapes decoded, as WTF-8 (a \u pair of surrogates
+    // as the one character it stands for, an unpaired one as it is).
+    static QByteArrayView decoded(QByteArrayView raw, QByteArray& out)
+    {
+        out.resize(0);
+        const char* p = raw.data();
+        const char* const end = p + raw.size();
+        while (p < end) {
+            const char* run = p;
+            while (p < end && *p != '\\')
+                ++p;
+            out.append(run, p - run);
+            if (p == end)
+                break;
+            const char c = p[1];
+            p += 2;
+            if (c != 'u') {
+                static constexpr char kFrom[] = "bfnrt", kTo[] = "\b\f\n\r\t";
+                const char* found = std::strchr(kFrom, c);
+                out.append(found ? kTo[found - kFrom] : c);
+                continue;
+            }
+            char32_t code = unit(p);
+            p += 4;
+            if (code >= 0xD800 && code < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                const char16_t low = unit(p + 2);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    p += 6;
+                }
+            }
+            appendCodePoint(out, code);
+        }
+        return out;
+    }
+
+    static void appendCodePoint(QByteArray& out, char32_t c)
+    {
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            const char b[] = {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+            out.append(b, 2);
+        } else if (c < 0x10000) {
+            const char b[] = {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)),
+                              char(0x80 | (c & 0x3F))};
+            out.append(b, 3);
+        } else {
+            const char b[] = {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)),
+                              char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+            out.append(b, 4);
+        }
+    }
+
+    const char* const m_begin;
+    const char* m_p;
+    const char* const m_end;
+    const QString& m_path;
+    QByteArray m_name;
+};
+
+// The members of an element that make its station; the last of a name counts.
+struct Element {
+    Value title, name, url, resolved;
+    void take(QByteArrayView member, const Value& value)
+    {
+        if (member == "title")
+            title = value;
+        else if (member == "name")
+            name = value;
+        else if (member == "url")
+            url = value;
+        else if (member == "url_resolved")
+            resolved = value;
+    }
+};
+
+Stations parse(QByteArrayView bytes, const QString& path, Report& report,
+               std::shared_ptr<const void> owner)
 {
     const QString fileName = QFileInfo(path).fileName();
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
-    if (error.error != QJsonParseError::NoError)
-        invalid(path, error.errorString(), error.offset);
-    if (!document.isArray())
+    JsonReader json(bytes, path);
+    if (!json.enterArray())
         throw ConversionError(
             u"%1 is not a JSON array of stations"_s.arg(QDir::toNativeSeparators(path)));
-    const QJsonArray array = document.array();
-    // The elements' own text, for the titles that are numbers.
-    QList<QByteArrayView> texts;
-    if (!forEachElement(bytes, [&](QByteArrayView element) {
-            texts.append(element);
-            return true;
-        }))
-        texts.clear();
     Stations stations;
-    stations.reserve(array.size(), 0);
-    for (qsizetype i = 0; i < array.size(); ++i)
-        addElement(array.at(i), texts.value(i), i + 1, fileName, stations, report);
+    // Referring to the bytes, the list holds only the texts with escapes.
+    stations.reserve(bytes.size() / 64, owner ? 0 : bytes.size());
+    if (owner)
+        stations.referTo(std::move(owner), bytes);
+    QByteArray titleScratch, urlScratch;
+    qsizetype number = 0;
+    for (bool first = true; json.nextElement(first); first = false) {
+        ++number;
+        Element element;
+        const bool isObject =
+            json.object([&](QByteArrayView member, const Value& v) { element.take(member, v); });
+        // A non-empty "url_resolved" wins over "url".
+        const Value* url = &element.url;
+        if (element.resolved.kind == Value::String &&
+            (!element.resolved.raw.isEmpty() || element.url.kind != Value::String))
+            url = &element.resolved;
+        if (!isObject || url->kind != Value::String) {
+            report.count(Notice::Kind::SkippedElement, fileName, number, QString());
+            continue;
+        }
+        // "title", else "name": a string, or a number as written; any other value reads as
+        // empty, and is said.
+        QByteArrayView title;
+        const Value* named = nullptr;
+        for (const Value* v : {&element.title, &element.name}) {
+            if (v->kind == Value::String || v->kind == Value::Number) {
+                named = v;
+                break;
+            }
+        }
+        if (named)
+            title = json.text(*named, titleScratch);
+        else if (element.title.kind != Value::None || element.name.kind != Value::None)
+            report.count(Notice::Kind::TitleNotText, fileName, number, QString());
+        stations.append(Stations::Text{title}, Stations::Text{json.text(*url, urlScratch)});
+    }
+    json.end();
     return stations;
 }
 
 } // namespace
 
-Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report)
+Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report,
+                           std::shared_ptr<const void> owner)
 {
-    if (const std::optional<QByteArray> utf8 = fromUtf16(bytes))
-        return parseStationsJson(*utf8, path, report);
-    refuseLenientStrings(bytes, path);
-    Stations stations;
-    Report found;
-    if (parseElements(bytes, QFileInfo(path).fileName(), stations, found)) {
-        for (const Notice& notice : found.notices())
-            report.add(notice);
-        return stations;
+    if (std::optional<QByteArray> utf8 = fromUtf16(bytes)) {
+        const auto text = std::make_shared<const QByteArray>(std::move(*utf8));
+        return parse(*text, path, report, text);
     }
-    // Anything else goes to Qt's parser whole: its verdict, its reason and offset.
-    return parseDocument(bytes, path, report);
+    return parse(bytes, path, report, std::move(owner));
 }
 
-Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Report& report)
+Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report)
 {
-    if (const std::optional<QByteArray> utf8 = fromUtf16(bytes))
-        return parseStationsJsonDocument(*utf8, path, report);
-    refuseLenientStrings(bytes, path);
-    return parseDocument(bytes, path, report);
+    return parseStationsJson(bytes, path, report, {});
 }
 
 namespace {
@@ -419,7 +571,8 @@ bool writeStationsJson(const Stations& stations, const QString& fileName, Report
 
 Stations ReadStationsJson(const QString& path, Report& report)
 {
-    return parseStationsJson(readFile(path), path, report);
+    const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
+    return parseStationsJson(source->bytes(), path, report, source);
 }
 
 void WriteStationsJson(const Stations& stations, const QString& path, Report& report)
@@ -438,7 +591,12 @@ bool looksLikeStationsJson(const SourceHead& head)
         inside = inside.sliced(1);
     if (!inside.isEmpty() && QStringView(u"{[]\"").contains(inside.front()))
         return true;
-    return head.whole() && QJsonDocument::fromJson(
-                               QByteArray::fromRawData(head.bytes().data(), head.bytes().size()))
-                               .isArray();
+    if (!head.whole())
+        return false;
+    try {
+        const QString none;
+        return JsonReader(head.bytes(), none).isArray();
+    } catch (const ConversionError&) {
+        return false;
+    }
 }

@@ -3,10 +3,11 @@
 // The reader takes that, and the station dumps of the public radio directories: arrays of
 // objects with "name" and "url_resolved" or "url" ("url_resolved" wins when it is not empty).
 // "title" wins over "name"; a title that is a number reads as the file writes it, one of any other
-// value that is no string as empty, counted in the report; other members are ignored; an element
-// that is not an object, or that has no address member, is skipped and counted. Invalid JSON (as
-// RFC 8259 has it: no unknown escapes, no control characters standing in strings), or JSON that is
-// not an array, is a ConversionError naming the file (and the reason and offset). A text with a
+// value that is no string as empty, counted in the report; other members are ignored, and of two
+// members of one name the last counts; an element that is not an object, or that has no address
+// member, is skipped and counted. Invalid JSON (as RFC 8259 has it: no unknown escapes, no control
+// characters standing in strings, numbers in its grammar, strings in UTF-8), or JSON that is not
+// an array, is a ConversionError naming the file (and the reason and offset). A text with a
 // UTF-16 mark (LE or BE) is read as UTF-16; its offsets then count the bytes of its UTF-8.
 //
 // The writer writes the bytes Qt's compact form gives each object, without the whole document
@@ -21,11 +22,12 @@
 #include <QByteArrayView>
 
 #include <functional>
+#include <memory>
 
 Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report);
-// The same through one document of the whole text: what parseStationsJson must give for every
-// input, which it does element by element where it can (without the document's memory).
-Stations parseStationsJsonDocument(QByteArrayView bytes, const QString& path, Report& report);
+// The same, the list referring to bytes where it can; owner keeps them alive.
+Stations parseStationsJson(QByteArrayView bytes, const QString& path, Report& report,
+                           std::shared_ptr<const void> owner);
 // A station without an address is left out and counted.
 bool writeStationsJson(const Stations& stations, const QString& fileName, Report& report,
                        const std::function<bool(QByteArrayView)>& sink);

@@ -278,7 +278,7 @@ void TestConversion::emptySourceWritesNothing_data()
         << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist>")
         << none.arg(u"%1", u"XSPF playlist"_s);
     QTest::newRow("json, semicolon list")
-        << u"json"_s << semicolons << u"%1 is not valid JSON: illegal value at offset 1."_s;
+        << u"json"_s << semicolons << u"%1 is not valid JSON: illegal value at offset 0."_s;
     QTest::newRow("json, empty array")
         << u"json"_s << QByteArray("[]") << none.arg(u"%1", u"JSON station list"_s);
 }

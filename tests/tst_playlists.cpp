@@ -92,6 +92,8 @@ private slots:
     void jsonDirectoryDump();
     void jsonWithAMark_data();
     void jsonWithAMark();
+    void jsonShapes_data();
+    void jsonShapes();
     void jsonErrors_data();
     void jsonErrors();
     void jsonTitles_data();
@@ -387,8 +389,35 @@ void TestPlaylists::jsonWithAMark()
     Report report;
     const QStringList expected{u"Ö1 😀"_s, u"http://a"_s};
     QCOMPARE(pairsOf(parseStationsJson(bytes, u"list.json"_s, report)), expected);
-    QCOMPARE(pairsOf(parseStationsJsonDocument(bytes, u"list.json"_s, report)), expected);
     QCOMPARE(detectSourceFormat(bytes)->cliName, u"json"_s);
+}
+
+void TestPlaylists::jsonShapes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("stations");
+    QTest::newRow("the last of two members counts")
+        << QByteArray("[{\"url\":\"a\",\"title\":\"x\",\"url\":\"b\",\"title\":2}]")
+        << QStringList{u"2"_s, u"b"_s};
+    QTest::newRow("escaped names and values")
+        << QByteArray("[{\"u\\u0072l\":\"http:\\/\\/a\\\\b\\\"\",\"t\\u0069tle\":"
+                      "\"\\ud83d\\ude00 \\u00E9\\b\\f\\n\\r\\t\\u0000\"}]")
+        << QStringList{u"😀 é\b\f\n\r\t"_s + QChar(0), u"http://a\\b\""_s};
+    QTest::newRow("unpaired surrogates")
+        << QByteArray("[{\"url\":\"\\udc00\\ud800x\",\"title\":\"\\ud800\"}]")
+        << QStringList{QString(QChar(0xD800)), QString(QChar(0xDC00)) + QChar(0xD800) + u"x"_s};
+    QTest::newRow("a mark, blanks, nesting, every literal")
+        << QByteArray("\xEF\xBB\xBF \r\n\t[ {\"x\":[{\"url\":\"no\"},[],{}],\"y\":[true,false,"
+                      "null,-0.5e+3,0,1E-2],\"url\" : \"Z\xC3\xBCrich \xF0\x9F\x98\x80\"} ] ")
+        << QStringList{QString(), u"Zürich 😀"_s};
+    QTest::newRow("empty") << QByteArray(" [ ] ") << QStringList();
+}
+
+void TestPlaylists::jsonShapes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, stations);
+    QCOMPARE(pairsOf(parse(parseStationsJson, bytes)), stations);
 }
 
 void TestPlaylists::jsonErrors_data()
@@ -396,16 +425,37 @@ void TestPlaylists::jsonErrors_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QString file = shown(u"/some/dir/list.x"_s);
-    QTest::newRow("cut short") << QByteArray("[{\"title\":\"a\"")
-                               << file + u" is not valid JSON: unterminated string at offset 13"_s;
+    QTest::newRow("cut short")
+        << QByteArray("[{\"title\":\"a\"")
+        << file + u" is not valid JSON: unexpected end of the document at offset 13"_s;
+    QTest::newRow("string cut short")
+        << QByteArray("[{\"title\":\"a")
+        << file + u" is not valid JSON: unterminated string at offset 10"_s;
     QTest::newRow("trailing comma")
-        << QByteArray("[1,]")
-        << file + u" is not valid JSON: object is missing after a comma at offset 4"_s;
+        << QByteArray("[1,]") << file + u" is not valid JSON: illegal value at offset 3"_s;
     QTest::newRow("empty") << QByteArray()
-                           << file + u" is not valid JSON: illegal value at offset 0"_s;
+                           << file + u" is not valid JSON: unexpected end of the document at "
+                                     u"offset 0"_s;
+    QTest::newRow("missing colon") << QByteArray("[{\"url\" \"u\"}]")
+                                   << file + u" is not valid JSON: ':' expected at offset 8"_s;
+    QTest::newRow("a second array") << QByteArray("[] []")
+                                    << file + u" is not valid JSON: garbage at the end of the "
+                                              u"document at offset 3"_s;
+    QTest::newRow("a number cut short") << QByteArray("[{\"url\":\"u\",\"title\":1.}]")
+                                        << file + u" is not valid JSON: illegal number at "
+                                                  u"offset 20"_s;
+    QTest::newRow("a leading zero") << QByteArray("[01]")
+                                    << file + u" is not valid JSON: ',' or ']' expected at "
+                                              u"offset 2"_s;
+    QTest::newRow("no UTF-8 in a string")
+        << QByteArray("[{\"title\":\"Caf\xE9\",\"url\":\"u\"}]")
+        << file + u" is not valid JSON: invalid UTF-8 in a string at offset 14"_s;
+    QTest::newRow("nested too deep") << QByteArray(600, '[')
+                                     << file + u" is not valid JSON: too deeply nested at "
+                                               u"offset 512"_s;
     QTest::newRow("an object") << QByteArray("{\"title\":\"a\",\"url\":\"u\"}")
                                << file + u" is not a JSON array of stations"_s;
-    // What RFC 8259 refuses in strings, where Qt's parser is lenient.
+    // What RFC 8259 refuses in strings and lenient readers take.
     QTest::newRow("unknown escape") << QByteArray("[{\"title\":\"\\x41\",\"url\":\"u\"}]")
                                     << file + u" is not valid JSON: invalid escape sequence at "
                                               u"offset 11"_s;
@@ -425,7 +475,6 @@ void TestPlaylists::jsonErrors()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QCOMPARE(errorOf(parseStationsJson, bytes), message);
-    QCOMPARE(errorOf(parseStationsJsonDocument, bytes), message);
 }
 
 void TestPlaylists::jsonTitles_data()
