@@ -10,78 +10,73 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool named(const QXmlStreamReader& xml, QStringView name)
+// Windows Media reads names in any letter case.
+bool named(const XmlName& name, QByteArrayView lower)
 {
-    return xml.name().compare(name, Qt::CaseInsensitive) == 0;
+    return name.local.compare(lower, Qt::CaseInsensitive) == 0;
 }
 
-bool isAsxRoot(const QXmlStreamReader& xml)
+bool isAsxRoot(const XmlName& name)
 {
-    return named(xml, u"asx");
+    return named(name, "asx");
 }
 
-QStringView href(const QXmlStreamReader& xml, bool* found)
-{
-    for (const QXmlStreamAttribute& attribute : xml.attributes()) {
-        if (attribute.name().compare(u"href", Qt::CaseInsensitive) == 0) {
-            *found = true;
-            return attribute.value();
-        }
-    }
-    *found = false;
-    return {};
-}
+// Every entry's first title and first ref's address; an entry without a ref and an entryref are
+// left out and said.
+class AsxReader : public XmlStationReader {
+public:
+    using XmlStationReader::XmlStationReader;
 
-// One entry: its first title and its first ref's address; false when it adds no station (no
-// ref, or the document broke off).
-bool readEntry(QXmlStreamReader& xml, Stations& stations)
-{
-    QString titel, url;
-    bool hasTitel = false, hasUrl = false;
-    while (xml.readNextStartElement()) {
-        if (!hasTitel && named(xml, u"title")) {
-            titel = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            hasTitel = true;
-            continue;
+    bool start(int depth, const XmlName& name, const char** attributes) override
+    {
+        if (depth == 2 && named(name, "entry")) {
+            ++m_number;
+            m_inEntry = true;
+            m_titel.clear();
+            m_url.clear();
+        } else if (depth == 2 && named(name, "entryref")) {
+            m_report.count(Notice::Kind::EntryRef, m_fileName, ++m_number, QString());
+        } else if (depth == 3 && m_inEntry && !m_titel.found() && named(name, "title")) {
+            return (m_inTitle = true);
+        } else if (depth == 3 && m_inEntry && !m_url.found() && named(name, "ref")) {
+            for (const char** a = attributes; *a; a += 2) {
+                if (named(xmlName(a[0]), "href")) {
+                    m_url.keep(a[1]);
+                    break;
+                }
+            }
         }
-        if (!hasUrl && named(xml, u"ref")) {
-            url = href(xml, &hasUrl).trimmed().toString();
-        }
-        xml.skipCurrentElement();
-    }
-    if (!hasUrl || xml.hasError())
         return false;
-    stations.append(titel, url);
-    return true;
-}
+    }
+
+    void end(int depth, QByteArrayView text) override
+    {
+        if (depth == 3 && m_inTitle) {
+            m_titel.keep(text);
+            m_inTitle = false;
+        } else if (depth == 2 && m_inEntry) {
+            if (m_url.found()) {
+                add(m_titel, m_url);
+            } else {
+                m_report.count(Notice::Kind::EntryWithoutAddress, m_fileName, m_number, QString());
+            }
+            m_inEntry = false;
+        }
+    }
+
+private:
+    qsizetype m_number = 0;
+    bool m_inEntry = false, m_inTitle = false;
+    XmlField m_titel, m_url;
+};
 
 } // namespace
 
 Stations parseAsx(QByteArrayView bytes, const QString& path, Report& report)
 {
-    const QString fileName = QFileInfo(path).fileName();
-    XmlDocument document(bytes);
-    QXmlStreamReader& xml = document.reader();
-    Stations stations;
-    if (document.enterRoot(isAsxRoot, path, u"an ASX playlist"_s)) {
-        qsizetype number = 0;
-        while (xml.readNextStartElement()) {
-            if (named(xml, u"entry")) {
-                ++number;
-                if (readEntry(xml, stations))
-                    noteRelativeAddress(stations, fileName, report);
-                else if (!xml.hasError())
-                    report.count(Notice::Kind::EntryWithoutAddress, fileName, number, QString());
-            } else if (named(xml, u"entryref")) {
-                report.count(Notice::Kind::EntryRef, fileName, ++number, QString());
-                xml.skipCurrentElement();
-            } else {
-                xml.skipCurrentElement();
-            }
-        }
-    }
-    document.finish(path);
-    return stations;
+    AsxReader reader(QFileInfo(path).fileName(), report);
+    parseXml(bytes, path, u"an ASX playlist"_s, isAsxRoot, reader);
+    return std::move(reader.stations);
 }
 
 bool writeAsx(const Stations& stations, const QString& fileName, Report& report,
@@ -121,7 +116,9 @@ bool looksLikeAsx(const SourceHead& head)
 
 Stations ReadAsxPlaylist(const QString& path, Report& report)
 {
-    return parseAsx(readFile(path), path, report);
+    AsxReader reader(QFileInfo(path).fileName(), report);
+    parseXmlFile(path, u"an ASX playlist"_s, isAsxRoot, reader);
+    return std::move(reader.stations);
 }
 
 void WriteAsxPlaylist(const Stations& stations, const QString& path, Report& report)

@@ -1,7 +1,7 @@
 // ASX, the Windows Media playlist many stations publish (.asx, .wax, .wvx): an <asx> root with
 // one <entry> per item, its <title> and its <ref href="ADDRESS"/>.
 //
-// The reader goes through a real XML parser (entity expansion bounded by Qt's), element and
+// The reader goes through a real XML parser (Expat, its entity expansion bounded), element and
 // attribute names in any letter case as Windows Media reads them: every entry's first ref href
 // and its first title, both trimmed. An entry without a ref is left out and counted; so is an
 // <entryref> (a reference to another playlist, which a converter does not fetch). XML that is not

@@ -6,7 +6,6 @@
 #include "platform/TextCodec.h"
 
 #include <QFileInfo>
-#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -14,73 +13,66 @@ const QString kXspfNamespace = u"http://xspf.org/ns/0/"_s;
 
 namespace {
 
-bool isXspf(const QXmlStreamReader& xml, QStringView name)
+bool isXspf(const XmlName& name, QByteArrayView local)
 {
-    return xml.name() == name &&
-           (xml.namespaceUri().isEmpty() || xml.namespaceUri() == kXspfNamespace);
+    static const QByteArray uri = kXspfNamespace.toUtf8();
+    return name.local == local && (name.uri.isEmpty() || name.uri == uri);
 }
 
-bool isXspfRoot(const QXmlStreamReader& xml)
+bool isXspfRoot(const XmlName& name)
 {
-    return isXspf(xml, u"playlist");
+    return isXspf(name, "playlist");
 }
 
-// The text of the element just started, child elements' text included, trimmed.
-QString elementText(QXmlStreamReader& xml)
-{
-    return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-}
+// A station of every track in a trackList of the root: its first location and title.
+class XspfReader : public XmlStationReader {
+public:
+    using XmlStationReader::XmlStationReader;
 
-void readTrack(QXmlStreamReader& xml, Stations& stations)
-{
-    QString titel, url;
-    bool hasTitel = false, hasUrl = false;
-    while (xml.readNextStartElement()) {
-        if (!hasUrl && isXspf(xml, u"location")) {
-            url = elementText(xml);
-            hasUrl = true;
-        } else if (!hasTitel && isXspf(xml, u"title")) {
-            titel = elementText(xml);
-            hasTitel = true;
-        } else {
-            xml.skipCurrentElement();
+    bool start(int depth, const XmlName& name, const char**) override
+    {
+        if (depth == 2) {
+            m_inList = isXspf(name, "trackList");
+        } else if (depth == 3 && m_inList && isXspf(name, "track")) {
+            m_inTrack = true;
+            m_titel.clear();
+            m_url.clear();
+        } else if (depth == 4 && m_inTrack) {
+            if (!m_url.found() && isXspf(name, "location"))
+                m_field = &m_url;
+            else if (!m_titel.found() && isXspf(name, "title"))
+                m_field = &m_titel;
+            return m_field;
+        }
+        return false;
+    }
+
+    void end(int depth, QByteArrayView text) override
+    {
+        if (depth == 4 && m_field) {
+            m_field->keep(text);
+            m_field = nullptr;
+        } else if (depth == 3 && m_inTrack) {
+            add(m_titel, m_url);
+            m_inTrack = false;
+        } else if (depth == 2) {
+            m_inList = false;
         }
     }
-    stations.append(titel, url);
-}
 
-void readTrackList(QXmlStreamReader& xml, Stations& stations, const QString& fileName,
-                   Report& report)
-{
-    while (xml.readNextStartElement()) {
-        if (!isXspf(xml, u"track")) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        readTrack(xml, stations);
-        if (!xml.hasError())
-            noteRelativeAddress(stations, fileName, report);
-    }
-}
+private:
+    bool m_inList = false, m_inTrack = false;
+    XmlField m_titel, m_url;
+    XmlField* m_field = nullptr; // the one whose text comes
+};
 
 } // namespace
 
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
 {
-    const QString fileName = QFileInfo(path).fileName();
-    XmlDocument document(bytes);
-    QXmlStreamReader& xml = document.reader();
-    Stations stations;
-    if (document.enterRoot(isXspfRoot, path, u"an XSPF playlist"_s)) {
-        while (xml.readNextStartElement()) {
-            if (isXspf(xml, u"trackList"))
-                readTrackList(xml, stations, fileName, report);
-            else
-                xml.skipCurrentElement();
-        }
-    }
-    document.finish(path);
-    return stations;
+    XspfReader reader(QFileInfo(path).fileName(), report);
+    parseXml(bytes, path, u"an XSPF playlist"_s, isXspfRoot, reader);
+    return std::move(reader.stations);
 }
 
 bool writeXspf(const Stations& stations, const QString& fileName, Report& report,
@@ -121,7 +113,9 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
 
 Stations ReadXspfPlaylist(const QString& path, Report& report)
 {
-    return parseXspf(readFile(path), path, report);
+    XspfReader reader(QFileInfo(path).fileName(), report);
+    parseXmlFile(path, u"an XSPF playlist"_s, isXspfRoot, reader);
+    return std::move(reader.stations);
 }
 
 void WriteXspfPlaylist(const Stations& stations, const QString& path, Report& report)

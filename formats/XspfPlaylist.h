@@ -1,12 +1,11 @@
 // XSPF playlists: <playlist><trackList><track><location/><title/></track>...</trackList>
-// </playlist>, in the XSPF namespace or in none (as some older writers produce). XML is read and
-// written by Qt's stream reader and writer.
+// </playlist>, in the XSPF namespace or in none (as some older writers produce). XML is read by
+// Expat (formats/XmlText) and written by our own serialiser.
 //
 // The reader makes one station of every track: its first location as the address, its first
 // title as the title, both trimmed; a track without a location is a station without an address.
 // XML that is not well-formed, or whose root is no XSPF playlist, is a ConversionError naming the
-// file (and the line, the column and the parser's reason). Entity expansion is bounded by the
-// parser.
+// file (and the line, the column and Expat's reason). Entity expansion is bounded by Expat.
 //
 // The writer writes UTF-8 with its XML declaration, one track per station with its location and
 // title. Line breaks in a value are written as blanks, and characters that XML 1.0 cannot hold are

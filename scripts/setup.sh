@@ -1,7 +1,8 @@
 # Shared by run.sh and test.sh: install what is missing, then build.
 # Everything here reports on stderr, so that tunerix's standard output stays its own.
 
-TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev sqlite3 fonts-dejavu-core)
+TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libexpat1-dev sqlite3
+    fonts-dejavu-core)
 # The Debian package: cpack's dependencies from the shared libraries need dpkg-shlibdeps and file.
 TUNERIX_PACKAGE_PACKAGES=(dpkg-dev file)
 # The tests also compile the Windows resources and the Windows layer with MinGW-w64 and run that
@@ -64,6 +65,11 @@ TUNERIX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 q
 
 tunerix_windows_deps_dir() {
     echo "${TUNERIX_WINDOWS_DEPS:-/var/cache/tunerix/win64-qt6.4.2-sqlite3.40.1}"
+}
+
+# Expat apart from Qt, so that adding it did not mean building Qt again.
+tunerix_windows_expat_dir() {
+    echo "${TUNERIX_WINDOWS_EXPAT:-/var/cache/tunerix/win64-expat2.5.0}"
 }
 
 # deb-src entries for the machine's own Debian archives and suites, once.

@@ -2,7 +2,7 @@
 # The Windows build: Tunerix_Convert.exe and tunerix.exe cross-built with MinGW-w64 against the
 # dependencies scripts/windows-deps.sh builds (once), with the core's test programs beside them,
 # and the portable zip: both programs, the DLLs they need, the windows platform plugin, the
-# Windows style, SQLite, the README and the licences of what it holds. Prints the zip's path.
+# Windows style, SQLite (Expat is linked in), the README and the licences of what it holds. Prints the zip's path.
 #   scripts/windows-build.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,12 +11,14 @@ source "$TUNERIX_ROOT/scripts/setup.sh"
 
 dir=$(realpath -m "${1:-$TUNERIX_ROOT/build-windows}")
 deps=$("$TUNERIX_ROOT/scripts/windows-deps.sh")
+expat=$(tunerix_windows_expat_dir)
 tunerix_install "${TUNERIX_WINDOWS_PACKAGES[@]}"
 tunerix_build "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$TUNERIX_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DQt6_DIR="$deps/qt/lib/cmake/Qt6" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DSQLite3_INCLUDE_DIR="$deps/sqlite/include" -DSQLite3_LIBRARY="$deps/sqlite/lib/libsqlite3.dll.a" \
+    -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.a" \
     -DTUNERIX_BENCH=OFF -DTUNERIX_WINE_TEST=OFF
 
 version=$(sed -n 's/^project(TunerixConverter VERSION \([0-9.]*\).*/\1/p' "$TUNERIX_ROOT/CMakeLists.txt")
@@ -39,5 +41,6 @@ cp /usr/share/common-licenses/GPL-3 "$stage/licences/GPL-3.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64.txt"
 cp /usr/share/doc/libsqlite3-0/copyright "$stage/licences/sqlite3.txt"
+cp /usr/share/doc/libexpat1/copyright "$stage/licences/expat.txt"
 (cd "$dir" && zip -qr "$name.zip" "$name")
 echo "$dir/$name.zip"

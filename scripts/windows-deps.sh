@@ -1,14 +1,51 @@
 #!/usr/bin/env bash
 # The Windows dependencies, built once: Qt 6.4.2's qtbase (Core, Gui, Widgets, Xml, Test, the
-# windows platform plugin and the Windows styles) and SQLite 3.40.1 for x86_64 Windows, with
-# Debian's MinGW-w64, from Debian's own source packages (the versions the Linux build uses), into a
-# cache folder outside the clone. Does nothing when that folder is complete.
-#   scripts/windows-deps.sh            prints the cache folder
-# TUNERIX_WINDOWS_DEPS sets the folder (default: /var/cache/tunerix/win64-qt6.4.2-sqlite3.40.1).
+# windows platform plugin and the Windows styles), SQLite 3.40.1 and Expat 2.5.0 (a static
+# library) for x86_64 Windows, with Debian's MinGW-w64, from Debian's own source packages (the
+# versions the Linux build uses), into cache folders outside the clone. Does nothing for a folder
+# that is complete.
+#   scripts/windows-deps.sh            prints the Qt and SQLite folder
+# TUNERIX_WINDOWS_DEPS sets that folder (default: /var/cache/tunerix/win64-qt6.4.2-sqlite3.40.1),
+# TUNERIX_WINDOWS_EXPAT Expat's (default: /var/cache/tunerix/win64-expat2.5.0).
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
 source "$TUNERIX_ROOT/scripts/setup.sh"
+
+toolchain="$TUNERIX_ROOT/cmake/mingw-w64-x86_64.cmake"
+
+# Expat: Debian's source of the version the Linux build links (the newest the archives still
+# serve: a security update may be listed before its files are on every mirror).
+expat=$(tunerix_windows_expat_dir)
+if [ ! -f "$expat/complete" ]; then
+    tunerix_install "${TUNERIX_WINDOWS_PACKAGES[@]}"
+    tunerix_enable_deb_src
+    echo "building Expat for Windows" >&2
+    rm -rf "$expat" "$expat.work"
+    mkdir -p "$expat.work"
+    (
+        cd "$expat.work"
+        for version in $(apt-cache showsrc expat | sed -n 's/^Version: 2\.5\.0/2.5.0/p' | sort -rV); do
+            apt-get source -qq "expat=$version" && break
+        done
+        src=$(find . -maxdepth 1 -type d -name 'expat-*' | head -n 1)
+        [ -n "$src" ] || exit 1
+        cmake -S "$src/expat" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$expat" -DEXPAT_SHARED_LIBS=OFF \
+            -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+            -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
+        # Debian's security patches test XML_DTD == 1, as its autotools build defines it; the
+        # CMake build's header defines it empty.
+        sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' build/expat_config.h
+        cmake --build build && cmake --install build
+    ) >"$expat.log" 2>&1 || {
+        tail -n 30 "$expat.log" >&2
+        echo "building Expat failed" >&2
+        exit 1
+    }
+    rm -rf "$expat.work" "$expat.log"
+    touch "$expat/complete"
+fi
 
 cache=$(tunerix_windows_deps_dir)
 if [ -f "$cache/complete" ]; then
@@ -36,7 +73,6 @@ if [ ! -f "$work/src/fetched" ]; then
 fi
 qtsrc=$(find "$work/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 sqlitesrc=$(find "$work/src" -maxdepth 1 -type d -name 'sqlite3-*' | head -n 1)
-toolchain="$TUNERIX_ROOT/cmake/mingw-w64-x86_64.cmake"
 
 # SQLite: the amalgamation, one DLL as sqlite3.dll, with the options Debian's build uses that
 # matter for reading.

@@ -272,7 +272,7 @@ void TestConversion::emptySourceWritesNothing_data()
         << u"m3u"_s << QByteArray("#EXTM3U\n") << none.arg(u"%1", u"M3U / M3U8 playlist"_s);
     QTest::newRow("xspf, PLS without entries")
         << u"xspf"_s << noEntries
-        << u"%1 is not well-formed XML: line 1, column 2: Start tag expected."_s;
+        << u"%1 is not well-formed XML: line 1, column 1: syntax error."_s;
     QTest::newRow("xspf, no tracks")
         << u"xspf"_s
         << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist>")

@@ -84,6 +84,8 @@ private slots:
 
     void xspfFiles_data();
     void xspfFiles();
+    void xspfTexts_data();
+    void xspfTexts();
     void xspfErrors_data();
     void xspfErrors();
     void xspfEntityExpansionIsBounded();
@@ -267,6 +269,36 @@ void TestPlaylists::xspfFiles()
     QVERIFY(report.isEmpty());
 }
 
+// The title's text as the parser decodes it: by the mark or the declaration, entities and child
+// elements' text included, trimmed of white space beyond ASCII too.
+void TestPlaylists::xspfTexts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    const QString xml = u"<playlist><trackList><track><location>u</location><title>%1</title>"
+                        u"</track></trackList></playlist>"_s;
+    QTest::newRow("UTF-16LE with a mark") << utf16le(xml.arg(u"Ö1 😀"_s)) << u"Ö1 😀"_s;
+    QTest::newRow("declared Windows-1252")
+        << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+               xml.arg(u"%1"_s).toUtf8().replace("%1", "\x80 Caf\xE9")
+        << u"€ Café"_s;
+    QTest::newRow("declared ISO-8859-1") << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                                                xml.arg(u"%1"_s).toUtf8().replace("%1", "Caf\xE9")
+                                         << u"Café"_s;
+    QTest::newRow("entities, CDATA and a child's text, trimmed")
+        << xml.arg(u"\u00A0 &amp;&#x20AC;<![CDATA[<b>]]><b>bold</b>\r\n\u2028"_s).toUtf8()
+        << u"&€<b>bold"_s;
+    QTest::newRow("U+FEFF opening a title is kept (found by fuzz_roundtrip)")
+        << xml.arg(u"\uFEFFTwo\u00A0"_s).toUtf8() << QChar(0xFEFF) + u"Two"_s;
+}
+
+void TestPlaylists::xspfTexts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    QCOMPARE(pairsOf(parse(parseXspf, bytes)), (QStringList{title, u"u"_s}));
+}
+
 void TestPlaylists::xspfErrors_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -274,16 +306,19 @@ void TestPlaylists::xspfErrors_data()
     const QString file = shown(u"/some/dir/list.x"_s);
     QTest::newRow("cut short")
         << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n<track>")
-        << file + u" is not well-formed XML: line 3, column 8: Premature end of document."_s;
+        << file + u" is not well-formed XML: line 3, column 8: no element found"_s;
     QTest::newRow("mismatched tag")
         << QByteArray("<playlist><trackList></playlist>")
-        << file + u" is not well-formed XML: line 1, column 33: Opening and ending tag mismatch."_s;
+        << file + u" is not well-formed XML: line 1, column 24: mismatched tag"_s;
     QTest::newRow("garbage after the root")
         << QByteArray("<playlist/>\n<x>")
-        << file + u" is not well-formed XML: line 2, column 4: Extra content at end of document."_s;
-    QTest::newRow("empty")
-        << QByteArray()
-        << file + u" is not well-formed XML: line 1, column 1: Premature end of document."_s;
+        << file + u" is not well-formed XML: line 2, column 1: junk after document element"_s;
+    QTest::newRow("empty") << QByteArray()
+                           << file +
+                                  u" is not well-formed XML: line 1, column 1: no element found"_s;
+    QTest::newRow("an encoding of longer sequences")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><playlist/>")
+        << file + u" is not well-formed XML: line 1, column 31: unknown encoding"_s;
     QTest::newRow("another root") << QByteArray("<rss version=\"2.0\"/>")
                                   << file +
                                          u" is not an XSPF playlist: its root element is <rss>"_s;
@@ -294,15 +329,14 @@ void TestPlaylists::xspfErrors_data()
     const QByteArray latin1Title = "<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n"
                                    "<track>\r\n<location>http://a</location>\r"
                                    "<title>Caf\xE9</title></track>\n</trackList></playlist>\n";
-    const QString atTheByte = u" is not well-formed XML: line 5, column 11: Encountered "
-                              u"incorrectly encoded content."_s;
+    const QString atTheByte =
+        u" is not well-formed XML: line 5, column 11: not well-formed (invalid token)"_s;
     QTest::newRow("Latin-1 byte, no declaration") << latin1Title << file + atTheByte;
     QTest::newRow("Latin-1 byte, declared UTF-8")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + latin1Title << file + atTheByte;
     QTest::newRow("after a mark and a character beyond the first plane")
         << QByteArray("\xEF\xBB\xBF<playlist><title>\xF0\x9F\x98\x80\xFF</title></playlist>")
-        << file + u" is not well-formed XML: line 1, column 20: Encountered incorrectly encoded "
-                  u"content."_s;
+        << file + u" is not well-formed XML: line 1, column 20: not well-formed (invalid token)"_s;
 }
 
 void TestPlaylists::xspfErrors()
@@ -683,7 +717,7 @@ void TestPlaylists::asxErrors_data()
     // Stations publish ASX with a bare "&" now and then: a real parser refuses it.
     QTest::newRow("a bare ampersand")
         << QByteArray("<asx><entry><ref href=\"http://a/?x=1&y=2\"/></entry></asx>")
-        << file + u" is not well-formed XML: line 1, column 40: Expected ';', but got '='."_s;
+        << file + u" is not well-formed XML: line 1, column 39: not well-formed (invalid token)"_s;
     QTest::newRow("another root") << QByteArray("<playlist/>")
                                   << file + u" is not an ASX playlist: its root element is "
                                             u"<playlist>"_s;
