@@ -403,6 +403,13 @@ void wholeConversions(qint64 n, const QString& dir,
         {"radio.pls -> radio.pls", u"pls"_s, u"pls"_s, plsFile(dir, n), 3},
         {"favorites.cfg -> radio.pls", u"kavelo"_s, u"pls"_s, favoritesFile(dir, n), 1.5},
         {"database -> radio.pls", u"foobar"_s, u"pls"_s, databaseFile(dir, n), 2, true},
+        // The playlists beside them (no goal of their own as whole processes).
+        {"radio-txt -> radio.xspf", u"radio-txt"_s, u"xspf"_s, radioTxt(dir, n), 0},
+        {"radio.xspf -> radio.pls", u"xspf"_s, u"pls"_s, playlistFile(dir, n, u"xspf"_s), 0},
+        {"radio.json -> radio.pls", u"json"_s, u"pls"_s, playlistFile(dir, n, u"json"_s), 0},
+        {"radio.m3u8 -> radio.pls", u"m3u"_s, u"pls"_s, playlistFile(dir, n, u"m3u8"_s), 0},
+        {"radio.asx -> radio.pls", u"asx"_s, u"pls"_s, playlistFile(dir, n, u"asx"_s), 0},
+        {"radio.mpcpl -> radio.pls", u"mpcpl"_s, u"pls"_s, playlistFile(dir, n, u"mpcpl"_s), 0},
     };
     for (const WholeConversion& c : conversions) {
         QList<double> ours, reference;
@@ -428,15 +435,17 @@ void wholeConversions(qint64 n, const QString& dir,
                                                           u"conv=fsync"_s, u"status=none"_s})
                                                   .seconds);
         }
-        const QString written = out + (c.to == u"pls"_s ? u"/radio.pls"_s : u"/favorites.cfg"_s);
+        const QString written =
+            out + (c.to == u"kavelo"_s ? u"/favorites.cfg"_s : u"/radio."_s + c.to);
         // Updating a file holds the source and the old file: both count then.
         const qint64 larger = c.targetThere
                                   ? QFileInfo(c.source).size() + QFileInfo(written).size()
                                   : qMax(QFileInfo(c.source).size(), QFileInfo(written).size());
         const double t = median(ours), d = median(reference);
         times[u"whole "_s + QString::fromLatin1(c.name)][n] = t;
-        std::printf("%-28s %9lld %10.1f %9.1f %6.1f %6.1f%s %9.1f %7.2f\n", c.name,
-                    static_cast<long long>(n), t * 1e3, d * 1e3, t / d, c.target,
+        std::printf("%-28s %9lld %10.1f %9.1f %6.1f %6s%s %9.1f %7.2f\n", c.name,
+                    static_cast<long long>(n), t * 1e3, d * 1e3, t / d,
+                    c.target > 0 ? qPrintable(QString::number(c.target, 'f', 1)) : "-",
                     c.againstShell ? " (shell)" : "        ", double(peak) / 1e6,
                     double(peak) / double(larger));
         std::fflush(stdout);
