@@ -86,7 +86,7 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
                     m_stations = read(source, &rejected);
             }
         } else if (reading > 0) {
-            // Each list refers to its own file's bytes: the merged one holds copies.
+            // The merged list refers to every file's bytes, as each one read does.
             Stations merged;
             QSet<QByteArray> addresses;
             QByteArray scratch;
@@ -97,18 +97,16 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
                 if (rejected)
                     break;
                 const QString fileName = QFileInfo(source.path).fileName();
-                for (qsizetype i = 0; i < stations.size(); ++i) {
-                    if (unique) {
-                        const qsizetype seen = addresses.size();
-                        addresses.insert(trimmedBlanks(stations.urlWtf8(i, scratch)).toByteArray());
-                        if (addresses.size() == seen) {
-                            m_report.count(Notice::Kind::SameAddress, fileName, i + 1,
-                                           stations.titel(i));
-                            continue;
-                        }
-                    }
-                    merged.append(stations.titelText(i), stations.urlText(i));
-                }
+                const auto firstOfItsAddress = [&](qsizetype i) {
+                    const qsizetype seen = addresses.size();
+                    addresses.insert(trimmedBlanks(stations.urlWtf8(i, scratch)).toByteArray());
+                    if (addresses.size() > seen)
+                        return true;
+                    m_report.count(Notice::Kind::SameAddress, fileName, i + 1, stations.titel(i));
+                    return false;
+                };
+                merged.appendFrom(
+                    stations, unique ? std::function<bool(qsizetype)>(firstOfItsAddress) : nullptr);
             }
             m_stations = std::move(merged);
         }

@@ -3,6 +3,7 @@
 #include "core/LargePages.h"
 #include "core/Wtf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -46,11 +47,70 @@ Stations::Text Stations::urlText(qsizetype i) const
 QByteArrayView Stations::view(quint64 at) const
 {
     const qsizetype offset = qsizetype((at >> kSizeBits) & kMaxOffset);
-    const char* base = at & kInSource ? m_source : m_text.constData();
+    if (at & kInSource)
+        return QByteArrayView(sourceText(offset), qsizetype(at & kLongSize));
     qint64 size = qint64(at & kLongSize);
     if (size == qint64(kLongSize))
         std::memcpy(&size, m_text.constData() + offset - 8, 8);
-    return QByteArrayView(base + offset, qsizetype(size));
+    return QByteArrayView(m_text.constData() + offset, qsizetype(size));
+}
+
+const char* Stations::sourceText(qsizetype offset) const
+{
+    if (offset < m_sourceSize || m_more.empty())
+        return m_source + offset;
+    const auto more = std::prev(
+        std::upper_bound(m_more.begin(), m_more.end(), offset,
+                         [](qsizetype at, const Source& source) { return at < source.base; }));
+    return more->data + (offset - more->base);
+}
+
+// A place of from's, as it stands here: its sources at the bases given (its own first), its own
+// text ownShift bytes further on.
+quint64 Stations::rebased(quint64 at, const Stations& from, const std::vector<qsizetype>& bases,
+                          qsizetype ownShift) const
+{
+    const qsizetype offset = qsizetype((at >> kSizeBits) & kMaxOffset);
+    qsizetype moved;
+    if (!(at & kInSource)) {
+        moved = offset + ownShift;
+    } else if (offset < from.m_sourceSize || from.m_more.empty()) {
+        moved = bases[0] + offset;
+    } else {
+        const auto more = std::prev(
+            std::upper_bound(from.m_more.begin(), from.m_more.end(), offset,
+                             [](qsizetype o, const Source& source) { return o < source.base; }));
+        moved = bases[size_t(more - from.m_more.begin()) + 1] + (offset - more->base);
+    }
+    if (quint64(moved) > kMaxOffset)
+        throw std::length_error("station list larger than 512 GiB");
+    return (at & ~(kMaxOffset << kSizeBits)) | quint64(moved) << kSizeBits;
+}
+
+void Stations::appendFrom(const Stations& other, const std::function<bool(qsizetype)>& keep)
+{
+    // other's sources after every offset this list's sources use.
+    qsizetype end = m_more.empty() ? m_sourceSize : m_more.back().base + m_more.back().size;
+    std::vector<qsizetype> bases;
+    auto adopt = [&](const char* data, qsizetype size, const std::shared_ptr<const void>& owner) {
+        bases.push_back(end);
+        if (size > 0)
+            m_more.push_back({end, data, size, owner});
+        end += size;
+    };
+    adopt(other.m_source, other.m_sourceSize, other.m_owner);
+    for (const Source& source : other.m_more)
+        adopt(source.data, source.size, source.owner);
+    const qsizetype ownShift = m_text.size();
+    m_text.append(other.m_text);
+    m_entries.reserve(m_entries.size() + other.size());
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        if (keep && !keep(i))
+            continue;
+        const Entry& e = other.m_entries[i];
+        m_entries.append(
+            {rebased(e.titel, other, bases, ownShift), rebased(e.url, other, bases, ownShift)});
+    }
 }
 
 QByteArrayView Stations::titelWtf8(qsizetype i, QByteArray& scratch) const

@@ -10,7 +10,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class Stations {
 public:
@@ -45,6 +47,10 @@ public:
     // Lets the list keep views into bytes, which owner keeps alive as long as the list (or a copy
     // of it) lives.
     void referTo(std::shared_ptr<const void> owner, QByteArrayView bytes);
+    // Appends the stations of other that keep (when given) takes, referring to the bytes other
+    // refers to (their owners then live as long as this list too), so that lists read from
+    // several files make one without copying their texts.
+    void appendFrom(const Stations& other, const std::function<bool(qsizetype)>& keep = {});
 
     friend bool operator==(const Stations& a, const Stations& b);
 
@@ -70,10 +76,22 @@ private:
     QByteArrayView wtf8(quint64 at, QByteArray& scratch) const;
     quint64 placeOwn(qsizetype offset, qsizetype size);
     QByteArrayView view(quint64 at) const;
+    const char* sourceText(qsizetype offset) const;
+    quint64 rebased(quint64 at, const Stations& from, const std::vector<qsizetype>& bases,
+                    qsizetype ownShift) const;
 
     QByteArray m_text;
     QList<Entry> m_entries;
     std::shared_ptr<const void> m_owner;
     const char* m_source = nullptr;
     qsizetype m_sourceSize = 0;
+    // Further sources, from appendFrom: in-source offsets from m_sourceSize on are theirs, each
+    // from its base, in the order of their bases.
+    struct Source {
+        qsizetype base;
+        const char* data;
+        qsizetype size;
+        std::shared_ptr<const void> owner;
+    };
+    std::vector<Source> m_more;
 };

@@ -12,6 +12,7 @@ private slots:
     void keepsEveryText_data();
     void keepsEveryText();
     void windows1252Texts();
+    void appendFromKeepsEveryText();
 };
 
 void TestStations::keepsEveryText_data()
@@ -71,4 +72,37 @@ void TestStations::windows1252Texts()
 }
 
 QTEST_GUILESS_MAIN(TestStations)
+// Lists that refer to sources of their own, and hold texts of their own (long ones too), made one
+// list that outlives them and the sources' other holders; the same from a list made that way.
+void TestStations::appendFromKeepsEveryText()
+{
+    const QByteArray longText((1 << 23) + 3, 'l');
+    Stations merged;
+    QStringList expected;
+    {
+        auto one = std::make_shared<const QByteArray>("One http://1 Caf\xE9");
+        auto two = std::make_shared<const QByteArray>("Two http://2");
+        Stations a, b, c;
+        a.referTo(one, *one);
+        a.append(Stations::Text{QByteArrayView(*one).sliced(0, 3)},
+                 Stations::Text{QByteArrayView(*one).sliced(4, 8)});
+        a.append(u"own"_s, QString::fromLatin1(longText));
+        a.append(Stations::Text{QByteArrayView(*one).sliced(13), true}, Stations::Text{"u"});
+        b.referTo(two, *two);
+        b.append(Stations::Text{QByteArrayView(*two).sliced(0, 3)},
+                 Stations::Text{QByteArrayView(*two).sliced(4)});
+        b.append(u"left out"_s, u"x"_s);
+        b.append(u"Ö"_s, u"http://3"_s);
+        c.appendFrom(b, [](qsizetype i) { return i != 1; });
+        merged.appendFrom(a);
+        merged.appendFrom(c);
+        merged.appendFrom(a, [](qsizetype i) { return i == 0; });
+        expected = {u"One"_s,  u"http://1"_s, u"own"_s, QString::fromLatin1(longText),
+                    u"Café"_s, u"u"_s,        u"Two"_s, u"http://2"_s,
+                    u"Ö"_s,    u"http://3"_s, u"One"_s, u"http://1"_s};
+    }
+    QCOMPARE(pairsOf(merged), expected);
+    QCOMPARE(merged.titelText(2).windows1252, true); // still a view into its source
+}
+
 #include "tst_stations.moc"
