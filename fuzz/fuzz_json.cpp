@@ -15,11 +15,13 @@ namespace {
 
 const QString kFile = QStringLiteral("x.json");
 
-// What Qt's parser makes of the text: the document, or nothing when it refuses it.
-std::optional<QJsonDocument> qtDocument(const QByteArray& utf8)
+// What Qt's parser makes of the text: the document, or nothing when it refuses it (*outOfRange
+// when for a number beyond a double, which RFC 8259 leaves to the reader: ours keeps its text).
+std::optional<QJsonDocument> qtDocument(const QByteArray& utf8, bool* outOfRange)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    *outOfRange = error.error == QJsonParseError::IllegalNumber;
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return document;
@@ -98,9 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool wide = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     const QByteArray utf8 =
         wide ? decodeUtf16(bytes.sliced(2), bytes.startsWith("\xFE")).toUtf8() : bytes;
-    const std::optional<QJsonDocument> qt = qtDocument(utf8);
+    bool outOfRange = false;
+    const std::optional<QJsonDocument> qt = qtDocument(utf8, &outOfRange);
     if (!qt) {
-        FUZZ_CHECK(!error.isEmpty());
+        FUZZ_CHECK(!error.isEmpty() || outOfRange);
         return 0;
     }
     if (!error.isEmpty()) {

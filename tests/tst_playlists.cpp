@@ -520,6 +520,8 @@ void TestPlaylists::jsonTitles_data()
     QTest::newRow("integer") << QByteArray("42") << u"42"_s << false;
     QTest::newRow("number as written") << QByteArray("1.50") << u"1.50"_s << false;
     QTest::newRow("exponent as written") << QByteArray("-2E3") << u"-2E3"_s << false;
+    QTest::newRow("beyond a double (found by fuzz_json)")
+        << QByteArray("1e999") << u"1e999"_s << false;
     QTest::newRow("true") << QByteArray("true") << QString() << true;
     QTest::newRow("null") << QByteArray("null") << QString() << true;
     QTest::newRow("object") << QByteArray("{}") << QString() << true;
