@@ -89,6 +89,11 @@ quint64 Stations::rebased(quint64 at, const Stations& from, const std::vector<qs
 
 void Stations::appendFrom(const Stations& other, const std::function<bool(qsizetype)>& keep)
 {
+    if (&other == this) {
+        const Stations copy = other; // shares the texts, not the vectors appended to below
+        appendFrom(copy, keep);
+        return;
+    }
     // other's sources after every offset this list's sources use.
     qsizetype end = m_more.empty() ? m_sourceSize : m_more.back().base + m_more.back().size;
     std::vector<qsizetype> bases;

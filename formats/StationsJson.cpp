@@ -91,7 +91,8 @@ public:
         return true;
     }
 
-    // The element just reached: its members that key() names, if it is an object.
+    // The element just reached, checked: member(name, value) for each of its members, if it is an
+    // object (false for any other value).
     template <typename Member> bool object(Member member)
     {
         if (m_p == m_end || *m_p != '{') {
@@ -106,8 +107,7 @@ public:
         }
         for (;;) {
             space();
-            if (m_p == m_end || *m_p != '"')
-                fail(u"member name expected"_s);
+            expectName();
             bool escaped = false;
             const QByteArrayView name = string(&escaped);
             space();
@@ -148,6 +148,12 @@ private:
     {
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
             ++m_p;
+    }
+
+    void expectName()
+    {
+        if (m_p == m_end || *m_p != '"')
+            fail(m_p == m_end ? u"unexpected end of the document"_s : u"member name expected"_s);
     }
 
     void expect(char c, const QString& reason)
@@ -197,9 +203,7 @@ private:
         for (;;) {
             space();
             if (close == '}') {
-                if (m_p == m_end || *m_p != '"')
-                    fail(m_p == m_end ? u"unexpected end of the document"_s
-                                      : u"member name expected"_s);
+                expectName();
                 bool escaped;
                 string(&escaped);
                 space();

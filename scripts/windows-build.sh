@@ -2,7 +2,8 @@
 # The Windows build: Tunerix_Convert.exe and tunerix.exe cross-built with MinGW-w64 against the
 # dependencies scripts/windows-deps.sh builds (once), with the core's test programs beside them,
 # and the portable zip: both programs, the DLLs they need, the windows platform plugin, the
-# Windows style, SQLite (Expat is linked in), the README and the licences of what it holds. Prints the zip's path.
+# Windows style, SQLite (Expat is linked in), the README and the licences of what it holds.
+# Prints the zip's path.
 #   scripts/windows-build.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -14,8 +14,8 @@ source "$TUNERIX_ROOT/scripts/setup.sh"
 
 toolchain="$TUNERIX_ROOT/cmake/mingw-w64-x86_64.cmake"
 
-# Expat: Debian's source of the version the Linux build links (the newest the archives still
-# serve: a security update may be listed before its files are on every mirror).
+# Expat: Debian's source of the version the Linux build links, the newest revision the mirror
+# serves (a mirror may list a security revision whose files it does not hold).
 expat=$(tunerix_windows_expat_dir)
 if [ ! -f "$expat/complete" ]; then
     tunerix_install "${TUNERIX_WINDOWS_PACKAGES[@]}"
@@ -33,11 +33,11 @@ if [ ! -f "$expat/complete" ]; then
         cmake -S "$src/expat" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$expat" -DEXPAT_SHARED_LIBS=OFF \
             -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
-            -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
-        # Debian's security patches test XML_DTD == 1, as its autotools build defines it; the
-        # CMake build's header defines it empty.
-        sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' build/expat_config.h
-        cmake --build build && cmake --install build
+            -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF &&
+            # Debian's security patches test XML_DTD == 1, as its autotools build defines it; the
+            # CMake build's header defines it empty.
+            sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' build/expat_config.h &&
+            cmake --build build && cmake --install build
     ) >"$expat.log" 2>&1 || {
         tail -n 30 "$expat.log" >&2
         echo "building Expat failed" >&2

@@ -103,6 +103,8 @@ void TestStations::appendFromKeepsEveryText()
     }
     QCOMPARE(pairsOf(merged), expected);
     QCOMPARE(merged.titelText(2).windows1252, true); // still a view into its source
+    merged.appendFrom(merged, [](qsizetype i) { return i >= 4; });
+    QCOMPARE(pairsOf(merged), expected + expected.mid(8));
 }
 
 #include "tst_stations.moc"
