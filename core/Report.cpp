@@ -72,11 +72,6 @@ qsizetype Report::changedStations() const
     return m_changedCount + unread;
 }
 
-QString stationCount(qsizetype n)
-{
-    return n == 1 ? u"1 station"_s : u"%1 stations"_s.arg(n);
-}
-
 namespace {
 
 QString first(const Notice& n)
@@ -84,7 +79,23 @@ QString first(const Notice& n)
     return u" (first: #%1 \"%2\")"_s.arg(n.firstNumber).arg(withVisibleControls(n.firstTitle));
 }
 
+// The same where the first one has no title to show.
+QString firstNumber(const Notice& n)
+{
+    return u" (first: #%1)"_s.arg(n.firstNumber);
+}
+
+QString counted(qsizetype n, const QString& one, const QString& many)
+{
+    return n == 1 ? u"1 "_s + one : u"%1 "_s.arg(n) + many;
+}
+
 } // namespace
+
+QString stationCount(qsizetype n)
+{
+    return counted(n, u"station"_s, u"stations"_s);
+}
 
 QString withVisibleControls(QStringView text)
 {
@@ -142,8 +153,8 @@ QString sentence(const Notice& n)
                first(n);
     case Notice::Kind::SkippedElement:
         return u"%1 of %2 skipped: not an object with an address"_s.arg(
-                   n.count == 1 ? u"1 element"_s : u"%1 elements"_s.arg(n.count), n.file) +
-               u" (first: #%1)"_s.arg(n.firstNumber);
+                   counted(n.count, u"element"_s, u"elements"_s), n.file) +
+               firstNumber(n);
     case Notice::Kind::RelativeAddress:
         return u"%1 in %2 with an address relative to its folder, kept as written"_s.arg(
                    stationCount(n.count), n.file) +
@@ -163,19 +174,19 @@ QString sentence(const Notice& n)
     case Notice::Kind::TitleNotText:
         return u"%1 in %2 whose title is neither text nor a number, read with an empty title"_s.arg(
                    stationCount(n.count), n.file) +
-               u" (first: #%1)"_s.arg(n.firstNumber);
+               firstNumber(n);
     case Notice::Kind::SameAddress:
         return u"%1 of %2 left out: an earlier station has the same address"_s.arg(
                    stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::EntryWithoutAddress:
         return u"%1 of %2 without an address left unread"_s.arg(
-                   n.count == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(n.count), n.file) +
+                   counted(n.count, u"entry"_s, u"entries"_s), n.file) +
                first(n);
     case Notice::Kind::EntryRef:
         return u"%1 of %2 left unread: references to other playlists (entryref)"_s.arg(
-                   n.count == 1 ? u"1 entry"_s : u"%1 entries"_s.arg(n.count), n.file) +
-               u" (first: #%1)"_s.arg(n.firstNumber);
+                   counted(n.count, u"entry"_s, u"entries"_s), n.file) +
+               firstNumber(n);
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
                    .arg(stationCount(n.count), n.file) +

@@ -76,16 +76,12 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
     stations.reserve(bytes.size() / 64, owner ? 0 : bytes.size());
     if (owner)
         stations.referTo(std::move(owner), bytes);
-    auto add = [&](auto text) {
-        return [&, text](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
+    source.visit([&](const auto* units, qsizetype size, auto text) {
+        forEachStation(units, size, [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
             appendFromLines(stations, source, text.sliced(tb, te - tb), text.sliced(ab, ae - ab));
             noteRelativeAddress(stations, fileName, report);
-        };
-    };
-    if (source.isWide())
-        forEachStation(source.wide.utf16(), source.wide.size(), add(QStringView(source.wide)));
-    else
-        forEachStation(source.bytes.data(), source.bytes.size(), add(source.bytes));
+        });
+    });
     return stations;
 }
 

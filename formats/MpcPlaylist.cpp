@@ -137,11 +137,11 @@ Stations read(const LineSource& source, QByteArrayView bytes, const QString& fil
     stations.reserve(bytes.size() / 96, owner ? 0 : bytes.size());
     if (owner)
         stations.referTo(owner, bytes);
-    auto add = [&](auto text) {
-        return [&, text](const Entry& entry) {
-            const auto value = [&](const std::optional<Line>& line) {
-                return line ? text.sliced(line->begin, line->end - line->begin) : decltype(text)();
-            };
+    *result = source.visit([&](const auto* units, qsizetype size, auto text) {
+        const auto value = [&](const std::optional<Line>& line) {
+            return line ? text.sliced(line->begin, line->end - line->begin) : decltype(text)();
+        };
+        return readEntries(units, size, sorted, [&](const Entry& entry) {
             if (!entry.url) {
                 report.count(Notice::Kind::EntryWithoutAddress, fileName, entry.number,
                              lineText(source, value(entry.titel)));
@@ -149,12 +149,8 @@ Stations read(const LineSource& source, QByteArrayView bytes, const QString& fil
             }
             appendFromLines(stations, source, value(entry.titel), value(entry.url));
             noteRelativeAddress(stations, fileName, report);
-        };
-    };
-    *result = source.isWide() ? readEntries(source.wide.utf16(), source.wide.size(), sorted,
-                                            add(QStringView(source.wide)))
-                              : readEntries(source.bytes.data(), source.bytes.size(), sorted,
-                                            add(source.bytes));
+        });
+    });
     return stations;
 }
 

@@ -21,6 +21,14 @@ struct LineSource {
     {
         return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
     }
+    // read(units, size, text) over the text as it is held: UTF-16 units and a QStringView for a
+    // wide file, bytes and a QByteArrayView for every other.
+    template <typename Read> decltype(auto) visit(Read&& read) const
+    {
+        if (isWide())
+            return read(wide.utf16(), wide.size(), QStringView(wide));
+        return read(bytes.data(), bytes.size(), bytes);
+    }
 };
 // Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8.
 LineSource lineSource(QByteArrayView bytes);
