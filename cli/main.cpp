@@ -265,7 +265,9 @@ int reportSuccess(const Conversion& conversion, const Options& options,
 {
     warn(conversion.report());
     if (!options.toStandardOutput) {
-        out() << conversion.writtenSummary() << " (" << readFrom(conversion, sources) << ")\n";
+        // Written into standard output (/dev/stdout), the stations keep it to themselves.
+        QTextStream& line = isStandardOutput(conversion.writtenPath()) ? err() : out();
+        line << conversion.writtenSummary() << " (" << readFrom(conversion, sources) << ")\n";
         return 0;
     }
     QFile stdoutFile;
@@ -299,10 +301,10 @@ public:
 int run(const Options& options)
 {
     for (const QString& file : options.files) {
-        const QFileInfo info(file);
-        if (info.isDir())
+        const PathKind kind = pathKind(file);
+        if (kind == PathKind::Directory)
             return fail(file, u"is a directory, not a station list"_s);
-        if (info.exists() && !info.isFile())
+        if (kind == PathKind::Other)
             return fail(file, u"is not a regular file"_s);
         if (!namesExistingFile(file))
             return fail(file, u"no such file"_s);
@@ -347,15 +349,31 @@ int run(const Options& options)
     return reportSuccess(conversion, options, sources);
 }
 
+// The arguments as given: on Linux a file name is bytes, and keeps them all the way to the system.
+QStringList arguments(int argc, char* argv[])
+{
+#ifdef Q_OS_WIN
+    (void)argc;
+    (void)argv;
+    return QCoreApplication::arguments();
+#else
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(pathFromBytes(argv[i]));
+    return list;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    handleSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"tunerix"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNERIX_VERSION));
 
-    const Parsed parsed = parse(app.arguments());
+    const Parsed parsed = parse(arguments(argc, argv));
     if (const auto* usage = std::get_if<Usage>(&parsed)) {
         if (usage->error.isEmpty()) {
             out() << helpText();

@@ -3,6 +3,7 @@
 #include "conversion/Detect.h"
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
+#include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
 
@@ -74,6 +75,8 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
         if (!namesExistingFile(source.path))
             return Outcome::NoSourceFile;
     }
+    // What the last conversion read is not this one's (and its mapped files may be gone).
+    m_stations = Stations();
 
     // A failure leaves no half-read list behind.
     bool rejected = false;
@@ -118,11 +121,29 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
         m_stations = Stations();
         return Outcome::Rejected;
     }
+    try {
+        throwIfSourceChanged();
+    } catch (...) {
+        m_stations = Stations();
+        throw;
+    }
     m_readStations = m_stations.size();
     if (unique) {
         for (const Notice& notice : m_report.notices()) {
             if (notice.kind == Notice::Kind::SameAddress)
                 m_readStations += notice.count;
+        }
+    }
+
+    // Stations that all lack an address would empty the target as surely as no station.
+    if (!m_stations.isEmpty()) {
+        bool anyAddress = false;
+        for (qsizetype i = 0; i < m_stations.size() && !anyAddress; ++i)
+            anyAddress = !hasNoAddress(m_stations.urlText(i).bytes);
+        if (!anyAddress) {
+            const qsizetype found = m_stations.size();
+            m_stations = Stations();
+            throw noAddressError(sources, found);
         }
     }
 
@@ -161,6 +182,29 @@ QString Conversion::writtenSummary() const
 QString Conversion::wroteTo(qsizetype stations, const QString& where)
 {
     return u"Wrote %1 to %2"_s.arg(stationCount(stations), where);
+}
+
+ConversionError Conversion::noAddressError(const QList<ConversionSource>& sources,
+                                           qsizetype found) const
+{
+    QList<const ConversionSource*> read;
+    for (const ConversionSource& source : sources) {
+        if (source.format)
+            read.append(&source);
+    }
+    QString where;
+    if (read.size() == 1) {
+        where = u"%1 read as %2"_s.arg(QDir::toNativeSeparators(read.first()->path),
+                                       m_names == KindNames::WindowEntries
+                                           ? read.first()->format->entry
+                                           : read.first()->format->cliName);
+    } else {
+        where = u"%1 files"_s.arg(read.size());
+    }
+    ConversionError error(u"%1 found in %2, but none has an address; nothing was written"_s.arg(
+        stationCount(found), where));
+    error.setPathUnlessSet(read.first()->path);
+    return error;
 }
 
 // A source read as the wrong kind yields nothing; the file's content may tell the right one.

@@ -10,6 +10,7 @@
 
 struct SourceFormat;
 struct TargetFormat;
+class ConversionError;
 
 extern const QString kFinishedMessage;
 
@@ -90,6 +91,7 @@ public:
 private:
     Stations read(const ConversionSource& source, bool* rejected);
     QString noStationMessage(const ConversionSource& source) const;
+    ConversionError noAddressError(const QList<ConversionSource>& sources, qsizetype found) const;
 
     ConversionUser& m_user;
     QString m_targetDirectory; // ends with "/"

@@ -45,8 +45,12 @@ const SourceFormat* firstThatLooks(const Looks (&kinds)[N], const SourceHead& he
 const SourceFormat* detectSourceFormat(QByteArrayView bytes)
 {
     const SourceHead head(bytes, bytes.size() < kDetectionBytes);
-    return head.opensWithMarkup() ? firstThatLooks(kMarkupKinds, head)
-                                  : firstThatLooks(kTextKinds, head);
+    if (head.opensWithMarkup())
+        return firstThatLooks(kMarkupKinds, head);
+    // Its header says so before any other text kind's look decides.
+    if (opensWithExtM3u(head))
+        return formatThatLooks(looksLikeM3u);
+    return firstThatLooks(kTextKinds, head);
 }
 
 const SourceFormat* detectSourceFile(const QString& path)

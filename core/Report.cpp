@@ -19,11 +19,13 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::RelativeAddress:
     case Notice::Kind::CountCapped:
     case Notice::Kind::EmptyFileEntry:
+    case Notice::Kind::OwnerChanged:
         return Effect::None;
     case Notice::Kind::LineBreaks:
     case Notice::Kind::Unencodable:
     case Notice::Kind::NotXml:
     case Notice::Kind::NotUtf8:
+    case Notice::Kind::BeyondPlayers:
         return Effect::Changed;
     case Notice::Kind::MissingAddress:
     case Notice::Kind::CommentAddress:
@@ -59,7 +61,7 @@ void Report::count(Notice::Kind kind, const QString& file, qsizetype number, con
             return;
         }
     }
-    m_notices.append({kind, file, 1, number, title, 0});
+    m_notices.append({kind, file, 1, number, title, 0, {}});
 }
 
 qsizetype Report::changedStations() const
@@ -97,15 +99,32 @@ QString stationCount(qsizetype n)
     return counted(n, u"station"_s, u"stations"_s);
 }
 
+namespace {
+
+// Characters that reorder or break the line they stand in: the bidi embeddings, overrides and
+// isolates, and the line and paragraph separators.
+bool reordersOrBreaksLine(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 ||
+           c == 0x2029;
+}
+
+} // namespace
+
 QString withVisibleControls(QStringView text)
 {
     static constexpr char16_t kHex[] = u"0123456789abcdef";
     QString out;
     out.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
-            out.append(ch);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool lowSurrogate = QChar::isLowSurrogate(c);
+        const bool pairedLow = lowSurrogate && i > 0 && text[i - 1].isHighSurrogate();
+        if (lowSurrogate && !pairedLow && c >= 0xDC80 && c <= 0xDCFF) {
+            // A byte of a file name that is no UTF-8, as pathFromBytes keeps it.
+            out.append(u"\\x").append(QChar(kHex[(c >> 4) & 0xF])).append(QChar(kHex[c & 0xF]));
+        } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !reordersOrBreaksLine(c)) {
+            out.append(QChar(c));
         } else if (c == u'\r') {
             out.append(u"\\r");
         } else if (c == u'\n') {
@@ -115,7 +134,9 @@ QString withVisibleControls(QStringView text)
         } else if (c < 0x80) {
             out.append(u"\\x").append(QChar(kHex[c >> 4])).append(QChar(kHex[c & 0xF]));
         } else {
-            out.append(u"\\u00").append(QChar(kHex[c >> 4])).append(QChar(kHex[c & 0xF]));
+            out.append(u"\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out.append(QChar(kHex[(c >> shift) & 0xF]));
         }
     }
     return out;
@@ -187,6 +208,13 @@ QString sentence(const Notice& n)
         return u"%1 of %2 left unread: references to other playlists (entryref)"_s.arg(
                    counted(n.count, u"entry"_s, u"entries"_s), n.file) +
                firstNumber(n);
+    case Notice::Kind::BeyondPlayers:
+        return u"%1 after station 999 written to %2, which the players do not read"_s.arg(
+                   stationCount(n.count), n.file) +
+               first(n);
+    case Notice::Kind::OwnerChanged:
+        return u"%1 now belongs to %2: its owner %3 could not be kept"_s.arg(
+            n.file, withVisibleControls(n.detail), withVisibleControls(n.firstTitle));
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
                    .arg(stationCount(n.count), n.file) +

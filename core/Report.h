@@ -27,6 +27,9 @@ struct Notice {
         SameAddress,     // a station whose address an earlier one has, left out (--unique)
         EntryWithoutAddress, // an MPC or ASX playlist entry without an address left unread
         EntryRef,            // an ASX entryref (a reference to another playlist) left unread
+        BeyondPlayers,       // a favourites section after 999, which the players do not read
+        OwnerChanged,        // the replaced file could not keep its owner (firstTitle: the
+                             // former one, detail: the new one)
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)
@@ -34,6 +37,7 @@ struct Notice {
     qsizetype firstNumber = 0; // 1-based number of the first station concerned
     QString firstTitle;
     qint64 value = 0; // CountCapped, BeyondCount: the count the file declared
+    QString detail;
 };
 
 class Report {
@@ -62,7 +66,9 @@ private:
 QString stationCount(qsizetype n);
 
 // Text from outside (a title, a path) as one line a terminal shows as it stands: control
-// characters (C0, DEL, C1) as visible escapes, "\r", "\n", "\t", "\x1b", "\u0085".
+// characters (C0, DEL, C1) and those that reorder or break a line (bidi controls, U+2028/U+2029)
+// as visible escapes, "\r", "\n", "\t", "\x1b", "\u0085", "\u202e"; a file name's byte that
+// is no UTF-8 (kept as U+DC80-U+DCFF) as "\xe9".
 QString withVisibleControls(QStringView text);
 
 // One line of English for the user; the titles and file names in it with visible controls.

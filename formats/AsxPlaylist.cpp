@@ -123,7 +123,10 @@ Stations ReadAsxPlaylist(const QString& path, Report& report)
 
 void WriteAsxPlaylist(const Stations& stations, const QString& path, Report& report)
 {
-    writeFileAtomically(path, [&](const ByteSink& sink) {
-        return writeAsx(stations, QFileInfo(path).fileName(), report, sink);
-    });
+    writeFileAtomically(
+        path,
+        [&](const ByteSink& sink) {
+            return writeAsx(stations, QFileInfo(path).fileName(), report, sink);
+        },
+        &report);
 }

@@ -140,11 +140,19 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
             unencodable.firstNumber = i + 1;
             unencodable.firstTitle = stations.titel(i);
         }
+        // Written as asked; the players stop reading after their last section.
+        if (written >= kFavoritesReaderLimit)
+            report.count(Notice::Kind::BeyondPlayers, fileName, i + 1,
+                         written == kFavoritesReaderLimit ? stations.titel(i) : QString());
         const SectionName section(++written);
         model.write(section, kPath, url);
         model.write(section, kTitle, titel);
         model.write(section, kAudioNum, {"1"});
     }
+    // Not one station the file could hold: its old stations stay rather than go.
+    if (written == 0 && !stations.isEmpty())
+        throw ConversionError(u"None of the %1 to write has an address; nothing was written"_s.arg(
+            stationCount(stations.size())));
     // Sections left from a longer list would read back as stations nobody wrote now.
     model.removeSections(
         [written](ProfileModel::Text name) { return stationNumber(name.bytes) > written; });
@@ -162,7 +170,7 @@ void WriteFavoritesList(const Stations& stations, const QString& path, Report& r
 {
     ProfileFile file = ProfileFile::openForUpdate(path);
     favoritesIntoProfile(file, stations, QFileInfo(path).fileName(), report);
-    file.commit();
+    file.commit(&report);
 }
 
 bool looksLikeFavorites(const SourceHead& head)

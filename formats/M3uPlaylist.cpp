@@ -137,9 +137,12 @@ Stations ReadM3uPlaylist(const QString& path, Report& report)
 
 void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& report)
 {
-    writeFileAtomically(path, [&](const ByteSink& sink) {
-        return writeM3u(stations, QFileInfo(path).fileName(), report, sink);
-    });
+    writeFileAtomically(
+        path,
+        [&](const ByteSink& sink) {
+            return writeM3u(stations, QFileInfo(path).fileName(), report, sink);
+        },
+        &report);
 }
 
 namespace {
@@ -165,6 +168,15 @@ bool looksLikeAddress(QStringView line)
 }
 
 } // namespace
+
+bool opensWithExtM3u(const SourceHead& head)
+{
+    for (const QStringView line : head.lines()) {
+        if (!line.isEmpty())
+            return startsWithAsciiCi(line, u"#extm3u");
+    }
+    return false;
+}
 
 bool looksLikeM3u(const SourceHead& head)
 {

@@ -33,6 +33,9 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
 // Whether a file is M3U: "#EXTM3U" first, an "#EXTINF:" line, or lines that are all addresses (a
 // scheme and "://", a drive letter, a leading slash) or "#" lines.
 bool looksLikeM3u(const SourceHead& head);
+// A first line "#EXTM3U": M3U, whatever the lines after it look like (an address "[2]" is no
+// profile section).
+bool opensWithExtM3u(const SourceHead& head);
 Stations ReadM3uPlaylist(const QString& path, Report& report);
 // Throws ConversionError with the platform's input/output message for the failed step.
 void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& report);

@@ -226,7 +226,10 @@ Stations ReadMpcPlaylist(const QString& path, Report& report)
 
 void WriteMpcPlaylist(const Stations& stations, const QString& path, Report& report)
 {
-    writeFileAtomically(path, [&](const ByteSink& sink) {
-        return writeMpcPlaylist(stations, QFileInfo(path).fileName(), report, sink);
-    });
+    writeFileAtomically(
+        path,
+        [&](const ByteSink& sink) {
+            return writeMpcPlaylist(stations, QFileInfo(path).fileName(), report, sink);
+        },
+        &report);
 }

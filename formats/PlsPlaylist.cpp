@@ -241,9 +241,12 @@ void WritePlsPlaylist(const Stations& stations, const QString& path, Report& rep
 {
     if (QDir::toNativeSeparators(path).size() > kPlsMaxPathLength)
         throw ConversionError(ioErrorMessage(3));
-    writeFileAtomically(path, [&](const ByteSink& sink) {
-        return writePls(stations, QFileInfo(path).fileName(), report, sink);
-    });
+    writeFileAtomically(
+        path,
+        [&](const ByteSink& sink) {
+            return writePls(stations, QFileInfo(path).fileName(), report, sink);
+        },
+        &report);
 }
 
 bool looksLikePls(const SourceHead& head)

@@ -581,9 +581,12 @@ Stations ReadStationsJson(const QString& path, Report& report)
 
 void WriteStationsJson(const Stations& stations, const QString& path, Report& report)
 {
-    writeFileAtomically(path, [&](const ByteSink& sink) {
-        return writeStationsJson(stations, QFileInfo(path).fileName(), report, sink);
-    });
+    writeFileAtomically(
+        path,
+        [&](const ByteSink& sink) {
+            return writeStationsJson(stations, QFileInfo(path).fileName(), report, sink);
+        },
+        &report);
 }
 
 bool looksLikeStationsJson(const SourceHead& head)

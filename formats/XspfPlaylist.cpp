@@ -120,9 +120,12 @@ Stations ReadXspfPlaylist(const QString& path, Report& report)
 
 void WriteXspfPlaylist(const Stations& stations, const QString& path, Report& report)
 {
-    writeFileAtomically(path, [&](const ByteSink& sink) {
-        return writeXspf(stations, QFileInfo(path).fileName(), report, sink);
-    });
+    writeFileAtomically(
+        path,
+        [&](const ByteSink& sink) {
+            return writeXspf(stations, QFileInfo(path).fileName(), report, sink);
+        },
+        &report);
 }
 
 bool looksLikeXspf(const SourceHead& head)

@@ -1,13 +1,18 @@
 #include "platform/FileIo.h"
 
 #include "core/ConversionError.h"
+#include "core/Wtf8.h"
 #include "platform/IoErrorText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include "platform/win32/Files.h"
@@ -18,6 +23,35 @@ namespace native = posix;
 #endif
 
 using namespace Qt::StringLiterals;
+
+QString pathFromBytes(QByteArrayView bytes)
+{
+    QString path;
+    while (!bytes.isEmpty()) {
+        const qsizetype valid = validUtf8Prefix(bytes);
+        path += fromUtf8KeepingMark(bytes.first(valid));
+        if (valid == bytes.size())
+            break;
+        path += QChar(char16_t(0xDC00 + (unsigned char)bytes[valid]));
+        bytes = bytes.sliced(valid + 1);
+    }
+    return path;
+}
+
+QByteArray pathToBytes(QStringView path)
+{
+    QByteArray bytes;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (c < 0xDC80 || c > 0xDCFF || (i > 0 && path[i - 1].isHighSurrogate()))
+            continue;
+        bytes += path.sliced(run, i - run).toUtf8();
+        bytes += char(c - 0xDC00);
+        run = i + 1;
+    }
+    return bytes + path.sliced(run).toUtf8();
+}
 
 SystemError platformError(long code)
 {
@@ -125,8 +159,12 @@ QByteArray readFile(const QString& path, qint64 maxBytes)
 
 QString ioFailureMessage(SystemError error)
 {
-    if (error.origin == SystemError::Origin::Windows)
+    if (error.origin == SystemError::Origin::Windows) {
+        // ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL: the full disk the code table calls 101.
+        if (error.code == 39 || error.code == 112)
+            return ioErrorMessage(101);
         return ioErrorMessage(int(error.code));
+    }
     switch (error.code) {
     // A writer meets these for a missing directory or a path through a file: Windows reports the
     // path not found (3) there, not the file (2).
@@ -162,12 +200,14 @@ std::shared_ptr<const SourceBytes> SourceBytes::tryOpen(const QString& path)
     }
 }
 
-void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce)
+void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce,
+                         Report* notes)
 {
     AtomicFile file(path);
-    const bool ok = file.open() &&
-                    produce([&](QByteArrayView bytes) { return file.write(bytes); }) &&
-                    file.commit();
+    bool ok = file.open() && produce([&](QByteArrayView bytes) { return file.write(bytes); });
+    if (ok)
+        throwIfSourceChanged(); // the file leaves with the temporary
+    ok = ok && file.commit(notes);
     if (!ok)
         throw ConversionError::fromSystem(ioFailureMessage(file.error()), file.error());
 }
@@ -199,7 +239,7 @@ std::wstring nativePath(const QString& path)
 #else
 std::string nativePath(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return pathToBytes(path).toStdString();
 }
 #endif
 
@@ -272,6 +312,39 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
     }
 }
 
+PathKind pathKind(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.exists())
+        return PathKind::Missing;
+    return info.isDir() ? PathKind::Directory
+                        : (info.isFile() ? PathKind::RegularFile : PathKind::Other);
+#else
+    switch (posix::pathKind(nativePath(path))) {
+    case posix::PathKind::Missing:
+        return PathKind::Missing;
+    case posix::PathKind::Directory:
+        return PathKind::Directory;
+    case posix::PathKind::RegularFile:
+        return PathKind::RegularFile;
+    case posix::PathKind::Other:
+        break;
+    }
+    return PathKind::Other;
+#endif
+}
+
+bool isStandardOutput(const QString& path)
+{
+#ifdef Q_OS_WIN
+    (void)path;
+    return false;
+#else
+    return posix::isStandardOutput(nativePath(path));
+#endif
+}
+
 bool namesExistingFile(const QString& path)
 {
     return native::namesExistingFile(nativePath(path));
@@ -289,6 +362,44 @@ bool mayWriteIn(const QString& directory)
 #endif
 }
 
+namespace {
+
+// The mapped sources still open, for throwIfSourceChanged.
+class LiveSources {
+public:
+    void add(const SourceBytes* source)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_sources.push_back(source);
+    }
+    void remove(const SourceBytes* source)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_sources.erase(std::find(m_sources.begin(), m_sources.end(), source));
+    }
+    const SourceBytes* firstChanged()
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const SourceBytes* source : m_sources) {
+            if (source->changed())
+                return source;
+        }
+        return nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<const SourceBytes*> m_sources;
+};
+
+[[maybe_unused]] LiveSources& liveSources()
+{
+    static LiveSources sources;
+    return sources;
+}
+
+} // namespace
+
 std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
 {
     std::shared_ptr<SourceBytes> source(new SourceBytes);
@@ -300,10 +411,17 @@ std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
     if (file.isOpen() && file.diskFileSize(&size) && size > 0 &&
         size <= std::numeric_limits<qsizetype>::max()) {
         if (const char* map = file.map(std::size_t(size))) {
-            source->m_data = map;
-            source->m_size = qsizetype(size);
-            source->m_mapped = true;
-            return source;
+            // Unwatched, a file cut short would end the process: then it is read instead.
+            source->m_watch = posix::watchMapping(map, std::size_t(size));
+            if (source->m_watch >= 0) {
+                source->m_data = map;
+                source->m_size = qsizetype(size);
+                source->m_mapped = true;
+                source->m_path = path;
+                liveSources().add(source.get());
+                return source;
+            }
+            posix::unmap(map, std::size_t(size));
         }
     }
 #endif
@@ -316,8 +434,36 @@ std::shared_ptr<const SourceBytes> SourceBytes::open(const QString& path)
 SourceBytes::~SourceBytes()
 {
 #ifndef Q_OS_WIN
-    if (m_mapped)
+    if (m_mapped) {
+        liveSources().remove(this);
+        posix::unwatchMapping(m_watch);
         posix::unmap(m_data, std::size_t(m_size));
+    }
+#endif
+}
+
+bool SourceBytes::changed() const
+{
+#ifdef Q_OS_WIN
+    return false; // Windows lets no one cut short a mapped file, and we read them whole there
+#else
+    return posix::mappingCut(m_watch);
+#endif
+}
+
+void throwIfSourceChanged()
+{
+    if (const SourceBytes* source = liveSources().firstChanged())
+        throw ConversionError(u"%1 changed while it was read; nothing was written"_s.arg(
+            QDir::toNativeSeparators(source->path())));
+}
+
+void handleSignals()
+{
+#ifdef Q_OS_WIN
+    win32::handleConsoleEvents();
+#else
+    posix::handleSignals();
 #endif
 }
 
@@ -342,10 +488,23 @@ bool AtomicFile::write(QByteArrayView bytes)
     return false;
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit(Report* notes)
 {
-    if (m_file->commit())
-        return true;
-    m_error = systemError(m_file->error());
-    return false;
+    if (!m_file->commit()) {
+        m_error = systemError(m_file->error());
+        return false;
+    }
+#ifndef Q_OS_WIN
+    if (notes && m_file->ownerChanged()) {
+        Notice notice;
+        notice.kind = Notice::Kind::OwnerChanged;
+        notice.file = QFileInfo(m_path).fileName();
+        notice.firstTitle = QString::fromLocal8Bit(m_file->oldOwner());
+        notice.detail = QString::fromLocal8Bit(m_file->newOwner());
+        notes->add(notice);
+    }
+#else
+    (void)notes;
+#endif
+    return true;
 }

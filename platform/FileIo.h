@@ -1,6 +1,7 @@
 // Files at the edge: reading a whole file, the existence test, and atomic replacement.
 #pragma once
 
+#include "core/Report.h"
 #include "core/SystemError.h"
 
 #include <QByteArray>
@@ -19,6 +20,12 @@ namespace posix {
 class ReplacingFile;
 }
 #endif
+
+// A file name's bytes as a QString and back without loss, for a system whose names are bytes: UTF-8
+// as itself, every byte that is no part of UTF-8 as U+DC80-U+DCFF (as Python's surrogateescape),
+// which withVisibleControls shows as "\xe9".
+QString pathFromBytes(QByteArrayView bytes);
+QByteArray pathToBytes(QStringView path);
 
 // This platform's code as a SystemError: errno here, GetLastError's code on Windows.
 SystemError platformError(long code);
@@ -43,8 +50,9 @@ void readFileInPieces(const QString& path, qsizetype pieceSize,
 // A source file's bytes, for a reader that can leave them where they are: mapped read-only where
 // the platform allows (no copy; the pages come from the page cache), else read whole. Opening
 // refuses what readFile refuses, with the same message. The mapping stays valid when the file is
-// replaced by a rename (as our writers replace files), but a file cut short by another program
-// while it is mapped ends the process.
+// replaced by a rename (as our writers replace files); a file cut short by another program while
+// it is mapped reads as zeros where it lost its bytes, and then throwIfSourceChanged says so
+// (after handleSignals has run).
 class SourceBytes {
 public:
     static std::shared_ptr<const SourceBytes> open(const QString& path);
@@ -55,13 +63,29 @@ public:
     SourceBytes& operator=(const SourceBytes&) = delete;
     QByteArrayView bytes() const { return QByteArrayView(m_data, m_size); }
 
+    // Lost bytes while it was mapped: what was read from it is not the file.
+    bool changed() const;
+    const QString& path() const { return m_path; }
+
 private:
     SourceBytes() = default;
     QByteArray m_read;
+    QString m_path;
     const char* m_data = nullptr;
     qsizetype m_size = 0;
     bool m_mapped = false;
+    int m_watch = -1;
 };
+
+// Throws ConversionError("PATH changed while it was read; nothing was written") when a source
+// that is still open lost bytes while it was mapped. Conversions ask after reading, writers
+// before they replace their target.
+void throwIfSourceChanged();
+
+// For the programs' start: a replacement under way leaves no temporary file when SIGINT, SIGTERM
+// or SIGHUP (on Windows a console's Ctrl+C, Ctrl+Break or close) ends the process; a write past
+// the file-size limit fails as a full disk does; a mapped source cut short is said, not a crash.
+void handleSignals();
 
 // Reads the file when it can, for the profile layer, whose missing files are simply empty. A file
 // larger than sizeLimit (when not negative) is unreadable; at most maxBytes are read.
@@ -73,6 +97,12 @@ ReadStatus tryReadFile(const QString& path, QByteArray* bytes, qint64 sizeLimit,
 // that exists and is not a directory; a symbolic link counts only when the file it leads to
 // exists, is not a directory and can be opened for reading. On Windows its own rules.
 bool namesExistingFile(const QString& path);
+
+// What a path names, its symbolic links followed.
+enum class PathKind { Missing, Directory, RegularFile, Other };
+PathKind pathKind(const QString& path);
+// Whether the path names the file this process's standard output writes to.
+bool isStandardOutput(const QString& path);
 
 // Whether the user may create files in the directory: here by its permissions (a directory without
 // any write permission counts as closed even for root), on Windows by creating a probe file.
@@ -97,7 +127,8 @@ public:
 
     bool open();
     bool write(QByteArrayView bytes);
-    bool commit();
+    // notes, when given, hears of an owner the replaced file could not keep.
+    bool commit(Report* notes = nullptr);
     // The system's code for the first failure.
     SystemError error() const { return m_error; }
 
@@ -136,5 +167,7 @@ private:
 };
 
 // Writes the bytes that produce hands to its sink into path through an AtomicFile. Throws
-// ConversionError(ioFailureMessage) for the step that failed; the target then stays as it was.
-void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce);
+// ConversionError(ioFailureMessage) for the step that failed, or throwIfSourceChanged's error;
+// the target then stays as it was.
+void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce,
+                         Report* notes = nullptr);

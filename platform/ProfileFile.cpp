@@ -115,15 +115,17 @@ QByteArray ProfileFile::toBytes() const
     return bytes;
 }
 
-void ProfileFile::commit()
+void ProfileFile::commit(Report* notes)
 {
     if (!m_model.changed())
         return;
     const TextEncoding encoding = m_model.outputEncoding();
     AtomicFile file(path());
-    const bool ok = file.open() &&
-                    m_model.serialize(encoding, [&](QByteArrayView b) { return file.write(b); }) &&
-                    file.commit();
+    bool ok =
+        file.open() && m_model.serialize(encoding, [&](QByteArrayView b) { return file.write(b); });
+    if (ok)
+        throwIfSourceChanged(); // the file leaves with the temporary
+    ok = ok && file.commit(notes);
     if (!ok)
         throw ConversionError::fromSystem(writeFailureMessage(path()), file.error());
     m_model.written(encoding);

@@ -8,6 +8,7 @@
 // read in the ANSI code page.
 #pragma once
 
+#include "core/Report.h"
 #include "platform/ProfileInt.h"
 #include "platform/ProfileModel.h"
 
@@ -41,7 +42,8 @@ public:
     void removeSections(const std::function<bool(const QString&)>& accept);
 
     // Writes the file back when anything changed. Throws ConversionError(writeFailureMessage).
-    void commit();
+    // notes, when given, hears of an owner the replaced file could not keep.
+    void commit(Report* notes = nullptr);
 
     bool changed() const { return m_model.changed(); }
     // The encoding the file has now, or will be written in.

@@ -60,7 +60,7 @@ QByteArray sqliteName(const QString& path)
 #ifdef Q_OS_WIN
     return path.toUtf8();
 #else
-    return QFile::encodeName(path);
+    return pathToBytes(path);
 #endif
 }
 

@@ -375,6 +375,12 @@ void TestCli::emptySourceWritesNothing_data()
                 << format.cliName << file.bytes;
         }
     }
+    // Stations, but not one with an address: as empty a list for the target.
+    QTest::newRow("radio-txt, titles only") << u"radio-txt"_s << QByteArray("Alpha;\r\nBeta;\r\n");
+    QTest::newRow("pls, titles only")
+        << u"pls"_s << QByteArray("[playlist]\r\ntitle1=Alpha\r\nnumberofentries=1\r\n");
+    QTest::newRow("json, blank addresses")
+        << u"json"_s << QByteArray(R"([{"name":"A","url":" "}])");
 }
 
 void TestCli::emptySourceWritesNothing()
@@ -540,12 +546,14 @@ void TestCli::controlCharactersStayVisible()
     QCOMPARE(run.err, u"tunerix: warning: 1 station without an address left out of favorites.cfg "
                       u"(first: #2 \"X\\x1b[2JRED\")\n"_s);
 
-    writeBytes(m_dir->filePath(u"list.json"_s),
-               "[{\"title\":\"a\\rb\\nc\\u0085d\\u007f\\te\", \"url\":\"\"}]");
+    writeBytes(
+        m_dir->filePath(u"list.json"_s),
+        "[{\"title\":\"a\\rb\\nc\\u0085d\\u007f\\te\\u202ef\\u2066g\\u2029\", \"url\":\"\"},\n"
+        " {\"title\":\"b\", \"url\":\"http://b\"}]");
     run = tunerix({u"--to"_s, u"m3u"_s, u"list.json"_s}, m_path);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, u"tunerix: warning: 1 station without an address left out of radio.m3u8 "
-                      u"(first: #1 \"a\\rb\\nc\\u0085d\\x7f\\te\")\n"_s);
+                      u"(first: #1 \"a\\rb\\nc\\u0085d\\x7f\\te\\u202ef\\u2066g\\u2029\")\n"_s);
 
     // Paths too: one line each, in a message and in the success line.
     run = tunerix({u"--to"_s, u"pls"_s, u"gone\r\n.txt"_s}, m_path);

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,8 @@ private slots:
     void otherKindsRunNothingButComplete();
     void emptySourceWritesNothing_data();
     void emptySourceWritesNothing();
+    void noAddressWritesNothing_data();
+    void noAddressWritesNothing();
     void completionSaysWhatWasWritten_data();
     void completionSaysWhatWasWritten();
     void formatMessageEndsConversionOnly();
@@ -59,6 +63,9 @@ private slots:
     void completionDetailsWhatWasLost();
     void detection_data();
     void detection();
+    void ownOutputToldAsItsKind_data();
+    void ownOutputToldAsItsKind();
+    void favouritesBeyondThePlayersSaid();
     void anyKindIntoAGivenPath();
 
 private:
@@ -317,6 +324,84 @@ void TestConversion::emptySourceWritesNothing()
     QCOMPARE(readBytes(target), previous);
 }
 
+void TestConversion::noAddressWritesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes"); // "<database>": a foobar database whose urls are NULL
+    QTest::addColumn<int>("found");
+    QTest::addColumn<int>("targetIndex"); // in targetFormats()
+    const struct {
+        const char* kind;
+        QByteArray bytes;
+        int found;
+    } sources[] = {
+        {"radio-txt", "Alpha;\r\nBeta; \r\n", 2},
+        {"pls", "[playlist]\r\nnumberofentries=2\r\ntitle1=Alpha\r\ntitle2=Beta\r\n", 2},
+        {"xspf",
+         "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track><title>Alpha</title>"
+         "</track><track><location> </location></track></trackList></playlist>",
+         2},
+        {"json", R"([{"title": "Alpha", "url": ""}, {"title": "Beta", "url": " \n "}])", 2},
+        {"foobar", "<database>", 3},
+    };
+    for (const auto& source : sources) {
+        for (qsizetype t = 0; t < targetFormats().size(); ++t) {
+            QTest::addRow("%s into %s", source.kind, qPrintable(targetFormats()[t].cliName))
+                << QString::fromLatin1(source.kind) << source.bytes << source.found << int(t);
+        }
+    }
+}
+
+void TestConversion::noAddressWritesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, found);
+    QFETCH(int, targetIndex);
+    const QString input = m_dir.filePath(u"no-address-"_s + kind);
+    QFile::remove(input);
+    if (bytes == "<database>") {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(pathToBytes(input).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE radio(name TEXT, url TEXT);"
+                              "INSERT INTO radio VALUES('Alpha', NULL), ('Beta', NULL), "
+                              "('Gamma', '');",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        writeBytes(input, bytes);
+    }
+    const TargetFormat& into = targetFormats()[targetIndex];
+    const QString targetPath = m_out + u'/' + into.fileName;
+    const QByteArray previous = "[001]\r\nPath=http://kept\r\nTitle=Kept\r\nAudioNum=1\r\n";
+    writeBytes(targetPath, previous);
+    for (const auto names :
+         {Conversion::KindNames::WindowEntries, Conversion::KindNames::CommandLine}) {
+        RecordingUser user;
+        Conversion conversion(user, m_out, names);
+        conversion.setTunerixe(input);
+        const SourceFormat* source = findSourceFormat(kind);
+        try {
+            conversion.convert(source, &into);
+            QFAIL("no error");
+        } catch (const ConversionError& error) {
+            const QString name =
+                names == Conversion::KindNames::WindowEntries ? source->entry : source->cliName;
+            QCOMPARE(error.message(),
+                     u"%1 stations found in %2 read as %3, but none has an address; nothing was "
+                     u"written"_s.arg(found)
+                         .arg(shown(input), name));
+            QCOMPARE(error.path(), input);
+        }
+        QVERIFY(user.messages.isEmpty());
+        QVERIFY(conversion.stations().isEmpty());
+    }
+    QCOMPARE(readBytes(targetPath), previous);
+    QCOMPARE(entries(m_out), QStringList{into.fileName});
+}
+
 void TestConversion::completionSaysWhatWasWritten_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -487,6 +572,8 @@ void TestConversion::detection_data()
     QTest::newRow("favourites from 001") << QByteArray("[001]\nPath=a\n") << u"kavelo"_s;
     QTest::newRow("other profile file") << QByteArray("[settings]\nx=1\n") << QString();
     QTest::newRow("M3U header") << QByteArray("\xEF\xBB\xBF#EXTM3U\nx\n") << u"m3u"_s;
+    QTest::newRow("M3U header before a section-like address")
+        << QByteArray("\n  #EXTM3U\n#EXTINF:-1,A\n[2]\n") << u"m3u"_s;
     QTest::newRow("EXTINF without header") << QByteArray("#EXTINF:-1,A\nmusic/a.mp3\n") << u"m3u"_s;
     QTest::newRow("addresses only")
         << QByteArray("http://a/;stream\n# note\nmms://b\n/srv/c.mp3\nC:\\d.mp3\n") << u"m3u"_s;
@@ -510,6 +597,59 @@ void TestConversion::detection()
     QFETCH(QString, kind);
     const SourceFormat* format = detectSourceFormat(head);
     QCOMPARE(format ? format->cliName : QString(), kind);
+}
+
+void TestConversion::ownOutputToldAsItsKind_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("addresses");
+    // Texts that look like other kinds' markers.
+    QTest::newRow("a numbered section")
+        << QStringList{u"A"_s, u"B"_s} << QStringList{u"[2]"_s, u"[001]"_s};
+    QTest::newRow("semicolons") << QStringList{u"A;B"_s} << QStringList{u"http://a/;type=mp3"_s};
+    QTest::newRow("markers as titles")
+        << QStringList{u"[playlist]"_s, u"#EXTM3U"_s, u"MPCPLAYLIST"_s, u"<asx>"_s, u"[{"_s}
+        << QStringList{u"a"_s, u"b;c"_s, u"[playlist]"_s, u"<playlist>"_s, u"SQLite format 3"_s};
+    QTest::newRow("relative paths") << QStringList{u"x"_s} << QStringList{u"music/a.mp3"_s};
+}
+
+void TestConversion::ownOutputToldAsItsKind()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, addresses);
+    const Stations stations = stationsFromLists(titles, addresses);
+    for (const TargetFormat& target : targetFormats()) {
+        // No name to go by: the content alone must tell the kind.
+        const QString path = m_dir.filePath(u"written-by-"_s + target.cliName);
+        Report report;
+        target.write(stations, path, report);
+        const SourceFormat* told = detectSourceFormat(readBytes(path));
+        QVERIFY2(told, qPrintable(target.cliName));
+        QVERIFY2(told->read == findSourceFormat(target.cliName)->read,
+                 qPrintable(target.cliName + u" told as "_s + told->cliName));
+    }
+}
+
+void TestConversion::favouritesBeyondThePlayersSaid()
+{
+    const QString input = m_dir.filePath(u"long.txt"_s);
+    QByteArray list;
+    for (int i = 1; i <= 1200; ++i)
+        list += "S" + QByteArray::number(i) + ";http://s" + QByteArray::number(i) + "\r\n";
+    writeBytes(input, list);
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
+    QCOMPARE(conversion.writtenStations(), 1200); // written all the same
+    QVERIFY(user.warnings.last());
+    QVERIFY2(user.informative.last().endsWith(
+                 u"\n201 stations changed or left out; the details say how."_s),
+             qPrintable(user.informative.last()));
+    QCOMPARE(user.details.last(),
+             QStringList{u"201 stations after station 999 written to favorites.cfg, which the "
+                         u"players do not read (first: #1000 \"S1000\")"_s});
+    QVERIFY(readBytes(m_out + u"/favorites.cfg"_s).contains("[1200]\r\nPath=http://s1200\r\n"));
 }
 
 void TestConversion::completionDetailsWhatWasLost()

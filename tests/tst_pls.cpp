@@ -427,6 +427,9 @@ void TestPls::ioErrors_data()
     QTest::newRow("EINTR is not code 4") << SystemError::posix(EINTR) << u"E/A-Fehler 4"_s;
     QTest::newRow("a Windows code by itself")
         << SystemError::windows(5) << u"Dateizugriff verweigert"_s;
+    QTest::newRow("ERROR_DISK_FULL") << SystemError::windows(112) << u"Zu wenig Speicherplatz"_s;
+    QTest::newRow("ERROR_HANDLE_DISK_FULL")
+        << SystemError::windows(39) << u"Zu wenig Speicherplatz"_s;
 }
 
 void TestPls::ioErrors()

@@ -1,5 +1,6 @@
 // Tunerix_Convert: the window. It reads no command line of its own.
 
+#include "platform/FileIo.h"
 #include "platform/ProgramDirectory.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/Prompts.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char* argv[])
 {
+    handleSignals();
     // The toolkit gets the program's name alone: its own options (-qwindowtitle, -reverse, ...)
     // must not change a window that reads no command line.
     int toolkitArgc = argc > 0 ? 1 : 0;

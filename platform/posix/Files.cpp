@@ -1,12 +1,22 @@
 #include "platform/posix/Files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <linux/magic.h>
+#include <pthread.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace posix {
@@ -105,6 +115,23 @@ void unmap(const char* data, std::size_t size)
     munmap(const_cast<char*>(data), size);
 }
 
+PathKind pathKind(const std::string& path)
+{
+    struct stat st;
+    if (!usable(path) || stat(path.c_str(), &st) != 0)
+        return PathKind::Missing;
+    if (S_ISDIR(st.st_mode))
+        return PathKind::Directory;
+    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+bool isStandardOutput(const std::string& path)
+{
+    struct stat file, out;
+    return usable(path) && stat(path.c_str(), &file) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+           file.st_dev == out.st_dev && file.st_ino == out.st_ino;
+}
+
 bool namesExistingFile(const std::string& path)
 {
     struct stat st;
@@ -121,6 +148,234 @@ bool namesExistingFile(const std::string& path)
     return true;
 }
 
+// ---- What a signal may need: the temporaries under way and the watched mappings --------------
+
+namespace {
+
+// Slots a signal handler reads without locks: a slot's text is complete before it is marked used.
+struct TempSlot {
+    std::atomic<bool> used{false};  // claimed
+    std::atomic<bool> ready{false}; // its path complete
+    char path[PATH_MAX];
+};
+TempSlot g_temps[16];
+
+struct MapSlot {
+    std::atomic<bool> used{false};
+    std::atomic<const char*> begin{nullptr};
+    std::atomic<std::size_t> size{0};
+    std::atomic<bool> cut{false};
+};
+MapSlot g_maps[64];
+
+// SIGINT, SIGTERM and SIGHUP wait while one lives.
+class EndingSignalsBlocked {
+public:
+    EndingSignalsBlocked()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&ending, signal);
+        pthread_sigmask(SIG_BLOCK, &ending, &m_previous);
+    }
+    ~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+int holdTemp(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < int(std::size(g_temps)); ++i) {
+        bool expected = false;
+        if (g_temps[i].used.load() || !g_temps[i].used.compare_exchange_strong(expected, true))
+            continue;
+        std::memcpy(g_temps[i].path, path.c_str(), path.size() + 1);
+        g_temps[i].ready.store(true);
+        return i;
+    }
+    return -1;
+}
+
+void releaseTemp(int slot)
+{
+    if (slot < 0)
+        return;
+    g_temps[slot].ready.store(false);
+    g_temps[slot].used.store(false);
+}
+
+void removeTemps()
+{
+    for (TempSlot& slot : g_temps) {
+        if (slot.ready.load())
+            unlink(slot.path);
+    }
+}
+
+void onEndingSignal(int signal)
+{
+    const int saved = errno;
+    removeTemps();
+    errno = saved;
+    // SA_RESETHAND gave the signal its default action again: raised, it ends the process once
+    // this handler returns.
+    raise(signal);
+}
+
+void onBusError(int signal, siginfo_t* info, void*)
+{
+    const auto* address = static_cast<const char*>(info->si_addr);
+    for (MapSlot& slot : g_maps) {
+        const char* begin = slot.begin.load();
+        if (!slot.used.load() || !begin || address < begin || address >= begin + slot.size.load())
+            continue;
+        // The page the file no longer has reads as zeros; the reader finishes, and the
+        // conversion then refuses what it read.
+        const long page = sysconf(_SC_PAGESIZE);
+        void* at = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) &
+                                           ~std::uintptr_t(page - 1));
+        if (mmap(at, std::size_t(page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                 0) != MAP_FAILED) {
+            slot.cut.store(true);
+            return;
+        }
+    }
+    removeTemps();
+    ::signal(signal, SIG_DFL); // the fault comes again on return and ends the process
+}
+
+void install(int signal, void (*handler)(int))
+{
+    struct sigaction old;
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+}
+
+// The directory part of a path ("." for a bare name).
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool onProcFs(const std::string& directory)
+{
+    struct statfs fs;
+    return statfs(directory.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Following the symbolic links from path: the first one that is a file descriptor's link in
+// /proc (as /dev/stdout leads to /proc/self/fd/1), whose target is an open file and not a name to
+// replace. *own is that descriptor when it is one of this process's, else -1.
+bool leadsThroughDescriptor(std::string path, std::string* link, int* own)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return false;
+        const std::string directory = directoryOf(path);
+        if (onProcFs(directory)) {
+            *link = path;
+            *own = -1;
+            char real[PATH_MAX];
+            char self[64];
+            std::snprintf(self, sizeof self, "/proc/%ld/fd", long(getpid()));
+            const std::string name = path.substr(path.rfind('/') + 1);
+            if (realpath(directory.c_str(), real) && std::strcmp(real, self) == 0 &&
+                !name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+                *own = std::atoi(name.c_str());
+            return true;
+        }
+        char target[PATH_MAX];
+        const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+        if (size < 0)
+            return false;
+        target[size] = '\0';
+        path = target[0] == '/' ? std::string(target) : directory + '/' + target;
+    }
+    return false;
+}
+
+// name.XXXXXX beside the target; where that would not fit, the name cut short by the suffix's
+// length, so the temporary fits whenever the target does.
+std::string temporaryTemplate(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t nameSize = target.size() - nameStart;
+    constexpr std::size_t kSuffix = 7; // ".XXXXXX"
+    if (nameSize + kSuffix <= NAME_MAX && target.size() + kSuffix < PATH_MAX)
+        return target + ".XXXXXX";
+    const std::size_t keep = nameSize > kSuffix ? nameSize - kSuffix : 1;
+    return target.substr(0, nameStart + keep) + ".XXXXXX";
+}
+
+std::string userName(unsigned uid)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+} // namespace
+
+void handleSignals()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        install(signal, onEndingSignal);
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction bus = {};
+    bus.sa_sigaction = onBusError;
+    sigemptyset(&bus.sa_mask);
+    bus.sa_flags = SA_SIGINFO;
+    sigaction(SIGBUS, &bus, nullptr);
+}
+
+int watchMapping(const char* data, std::size_t size)
+{
+    for (int i = 0; i < int(std::size(g_maps)); ++i) {
+        bool expected = false;
+        if (g_maps[i].used.load() || !g_maps[i].used.compare_exchange_strong(expected, true))
+            continue;
+        g_maps[i].cut.store(false);
+        g_maps[i].size.store(size);
+        g_maps[i].begin.store(data);
+        return i;
+    }
+    return -1;
+}
+
+bool mappingCut(int slot)
+{
+    return slot >= 0 && g_maps[slot].cut.load();
+}
+
+void unwatchMapping(int slot)
+{
+    if (slot < 0)
+        return;
+    g_maps[slot].begin.store(nullptr);
+    g_maps[slot].used.store(false);
+}
+
+// ---- Replacing --------------------------------------------------------------------------------
+
 ReplacingFile::ReplacingFile(std::string target) : m_target(std::move(target)) {}
 
 ReplacingFile::~ReplacingFile()
@@ -135,10 +390,37 @@ bool ReplacingFile::fail(Error error)
     return false;
 }
 
+std::string ReplacingFile::oldOwner() const
+{
+    return userName(m_oldUid);
+}
+
+std::string ReplacingFile::newOwner() const
+{
+    return userName(m_newUid);
+}
+
+bool ReplacingFile::openInPlace(const std::string& path, int ownDescriptor)
+{
+    // Our own descriptor keeps the shell's offset and append mode (">> log" stays an append).
+    const int fd = ownDescriptor >= 0
+                       ? fcntl(ownDescriptor, F_DUPFD_CLOEXEC, 0)
+                       : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND);
+    if (fd < 0)
+        return fail(errno);
+    m_fd = fd;
+    m_inPlace = true;
+    return true;
+}
+
 bool ReplacingFile::open()
 {
     if (!usable(m_target))
         return fail(ENOENT);
+    std::string descriptorLink;
+    int own = -1;
+    if (leadsThroughDescriptor(m_target, &descriptorLink, &own))
+        return openInPlace(descriptorLink, own);
     struct stat st;
     bool exists = lstat(m_target.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
@@ -151,23 +433,67 @@ bool ReplacingFile::open()
     if (exists && !S_ISDIR(st.st_mode) &&
         ((st.st_mode & 0222) == 0 || access(m_target.c_str(), W_OK) != 0))
         return fail((st.st_mode & 0222) == 0 ? EACCES : errno);
-    std::string temp = m_target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    // A device, a FIFO or a socket is written into; a rename would put a file in its place.
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return openInPlace(m_target, -1);
+    std::string temp = temporaryTemplate(m_target);
+    int fd;
+    Error made;
+    {
+        // So that no signal finds the temporary made but not yet named for it.
+        const EndingSignalsBlocked blocked;
+        fd = mkostemp(temp.data(), O_CLOEXEC);
+        made = errno;
+        if (fd >= 0)
+            m_tempSlot = holdTemp(temp);
+    }
     if (fd < 0)
-        return fail(errno);
+        return fail(made);
     m_fd = fd;
     m_temp = temp;
-    mode_t mode;
     if (exists && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
+        keepOwnership(fd, st);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        // A mode the file system cannot hold (FAT) is no failure.
+        (void)fchmod(fd, 0666 & ~mask);
     }
-    if (fchmod(fd, mode) != 0)
-        return fail(errno);
     return true;
+}
+
+void ReplacingFile::keepOwnership(int fd, const struct stat& old)
+{
+    // Owner and group first: changing them may clear the set-ID bits the mode then sets.
+    struct stat now;
+    if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            (void)fchown(fd, uid_t(-1), old.st_gid);
+            if (fstat(fd, &now) == 0 && now.st_uid != old.st_uid) {
+                m_ownerChanged = true;
+                m_oldUid = unsigned(old.st_uid);
+                m_newUid = unsigned(now.st_uid);
+            }
+        }
+    }
+    (void)fchmod(fd, old.st_mode & 07777);
+    // The ACL travels as the extended attribute system.posix_acl_access.
+    const ssize_t size = listxattr(m_target.c_str(), nullptr, 0);
+    if (size <= 0)
+        return;
+    std::string names(std::size_t(size), '\0');
+    const ssize_t got = listxattr(m_target.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; got > 0 && at < std::size_t(got);) {
+        const char* name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        const ssize_t valueSize = getxattr(m_target.c_str(), name, nullptr, 0);
+        if (valueSize < 0)
+            continue;
+        std::string value(std::size_t(valueSize), '\0');
+        const ssize_t read = getxattr(m_target.c_str(), name, value.data(), value.size());
+        if (read >= 0)
+            (void)fsetxattr(fd, name, value.data(), std::size_t(read), 0);
+    }
 }
 
 bool ReplacingFile::write(const char* data, std::size_t size)
@@ -189,15 +515,24 @@ bool ReplacingFile::commit()
 {
     const int fd = m_fd;
     m_fd = -1;
-    if (fdatasync(fd) != 0) {
+    struct stat st;
+    // A pipe, a terminal or a device has nothing to flush to a disk.
+    const bool disk = !m_inPlace || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+    if (disk && fdatasync(fd) != 0 && !(m_inPlace && errno == EINVAL)) {
         const Error error = errno;
         ::close(fd);
         return fail(error);
     }
-    if (::close(fd) != 0)
+    if (::close(fd) != 0 && !m_inPlace)
         return fail(errno);
+    if (m_inPlace)
+        return true;
+    // The temporary's name is the target's once renamed: no signal may remove it then.
+    const EndingSignalsBlocked blocked;
     if (rename(m_temp.c_str(), m_target.c_str()) != 0)
         return fail(errno);
+    releaseTemp(m_tempSlot);
+    m_tempSlot = -1;
     m_temp.clear();
     return true;
 }
@@ -209,6 +544,8 @@ void ReplacingFile::discard()
     m_fd = -1;
     if (!m_temp.empty())
         unlink(m_temp.c_str());
+    releaseTemp(m_tempSlot);
+    m_tempSlot = -1;
     m_temp.clear();
 }
 

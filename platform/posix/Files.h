@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace posix {
 
 // An errno value.
@@ -41,14 +43,24 @@ private:
 
 void unmap(const char* data, std::size_t size);
 
+// What a path names, its symbolic links followed.
+enum class PathKind { Missing, Directory, RegularFile, Other };
+PathKind pathKind(const std::string& path);
+// Whether the path names the file that this process's standard output writes to.
+bool isStandardOutput(const std::string& path);
+
 // The existence test: something that exists and is not a directory; a symbolic link counts only
 // when the file it leads to is no directory and can be opened for reading.
 bool namesExistingFile(const std::string& path);
 
 // Writes a temporary file beside the target (what a symbolic link leads to, not the link) and
 // renames it over the target once every byte has been written and flushed. A failure leaves the
-// target as it was and removes the temporary. A target without any write permission is refused,
-// even for root, as the read-only attribute refuses every user on Windows.
+// target as it was and removes the temporary; so do SIGINT, SIGTERM and SIGHUP once
+// handleSignals has run. The replacement keeps the old file's owner, group, mode, ACL and
+// extended attributes where it may; a mode or attribute the file system cannot hold is no
+// failure. A target without any write permission is refused, even for root, as the read-only
+// attribute refuses every user on Windows. A target that exists and is no regular file (a device,
+// a FIFO, this process's standard output through /dev/stdout) is written into as it is, in place.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string target);
@@ -61,15 +73,38 @@ public:
     bool commit();
     // The errno of the first failure.
     Error error() const { return m_error; }
+    // After commit: the old file's owner could not be kept, and who owned it and owns it now.
+    bool ownerChanged() const { return m_ownerChanged; }
+    std::string oldOwner() const;
+    std::string newOwner() const;
 
 private:
     bool fail(Error error);
     void discard();
+    bool openInPlace(const std::string& path, int ownDescriptor);
+    void keepOwnership(int fd, const struct stat& old);
     std::string m_target;
     std::string m_temp;
     int m_fd = -1;
+    int m_tempSlot = -1;
+    bool m_inPlace = false;
+    bool m_ownerChanged = false;
+    unsigned m_oldUid = 0, m_newUid = 0;
     Error m_error = 0;
 };
+
+// For the programs' start: SIGINT, SIGTERM and SIGHUP remove the temporary files of replacements
+// under way, then end the process as they would have; SIGXFSZ is ignored, so a write past the
+// file-size limit fails as on a full disk; a source mapping cut short by another program reads as
+// zeros instead of ending the process, and says so (mappingCut). Signals the process was started
+// ignoring stay ignored.
+void handleSignals();
+
+// A source mapping watched for being cut short: a slot, or -1 when every slot is taken (then the
+// caller reads the file instead of mapping it).
+int watchMapping(const char* data, std::size_t size);
+bool mappingCut(int slot);
+void unwatchMapping(int slot);
 
 // Whether the user may create files in the directory, by its permissions: a directory without any
 // write permission counts as closed even for root.

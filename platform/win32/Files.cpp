@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <iterator>
+
 namespace win32 {
 
 namespace {
@@ -17,7 +19,52 @@ void* kept(HANDLE h)
     return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
+// The temporaries under way, for a console event, which Windows handles on a thread of its own.
+struct TempSlot {
+    volatile LONG used = 0;
+    volatile LONG ready = 0;
+    wchar_t path[32768];
+};
+TempSlot g_temps[8];
+
+int holdTemp(const std::wstring& path)
+{
+    if (path.size() >= std::size(g_temps[0].path))
+        return -1;
+    for (int i = 0; i < int(std::size(g_temps)); ++i) {
+        if (InterlockedCompareExchange(&g_temps[i].used, 1, 0) != 0)
+            continue;
+        path.copy(g_temps[i].path, path.size());
+        g_temps[i].path[path.size()] = L'\0';
+        InterlockedExchange(&g_temps[i].ready, 1);
+        return i;
+    }
+    return -1;
+}
+
+void releaseTemp(int slot)
+{
+    if (slot < 0)
+        return;
+    InterlockedExchange(&g_temps[slot].ready, 0);
+    InterlockedExchange(&g_temps[slot].used, 0);
+}
+
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    for (TempSlot& slot : g_temps) {
+        if (slot.ready)
+            DeleteFileW(slot.path);
+    }
+    return FALSE; // the next handler, in the end the default one, ends the process
+}
+
 } // namespace
+
+void handleConsoleEvents()
+{
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
 
 InputFile::InputFile(const std::wstring& path)
 {
@@ -123,6 +170,19 @@ bool ReplacingFile::open()
         m_error = ERROR_ACCESS_DENIED;
         return false;
     }
+    // NUL, a console or a pipe is written into; a move would put a file in its place.
+    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND) {
+        HANDLE h = CreateFileW(m_target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            if (GetFileType(h) != FILE_TYPE_DISK) {
+                m_handle = h;
+                m_inPlace = true;
+                return true;
+            }
+            CloseHandle(h);
+        }
+    }
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
         wchar_t suffix[16];
         wsprintfW(suffix, L".tmp%lx", GetTickCount() + attempt);
@@ -132,6 +192,7 @@ bool ReplacingFile::open()
         if (h != INVALID_HANDLE_VALUE) {
             m_handle = h;
             m_temp = std::move(temp);
+            m_tempSlot = holdTemp(m_temp);
             return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS)
@@ -161,6 +222,11 @@ bool ReplacingFile::commit()
 {
     HANDLE h = handle(m_handle);
     m_handle = nullptr;
+    if (m_inPlace) {
+        FlushFileBuffers(h); // NUL and consoles have nothing to flush
+        CloseHandle(h);
+        return true;
+    }
     const bool flushed = FlushFileBuffers(h);
     const DWORD flushError = GetLastError();
     if (!CloseHandle(h) || !flushed) {
@@ -168,12 +234,20 @@ bool ReplacingFile::commit()
         discard();
         return false;
     }
-    if (!MoveFileExW(m_temp.c_str(), m_target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The old file's attributes, ACL and owner stay with the name.
+    bool replaced = ReplaceFileW(m_target.c_str(), m_temp.c_str(), nullptr,
+                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced && GetLastError() == ERROR_FILE_NOT_FOUND &&
+        GetFileAttributesW(m_target.c_str()) == INVALID_FILE_ATTRIBUTES)
+        replaced = MoveFileExW(m_temp.c_str(), m_target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced) {
         m_error = GetLastError();
         discard();
         return false;
     }
+    releaseTemp(m_tempSlot);
+    m_tempSlot = -1;
     m_temp.clear();
     return true;
 }
@@ -185,6 +259,8 @@ void ReplacingFile::discard()
     m_handle = nullptr;
     if (!m_temp.empty())
         DeleteFileW(m_temp.c_str());
+    releaseTemp(m_tempSlot);
+    m_tempSlot = -1;
     m_temp.clear();
 }
 

@@ -39,9 +39,12 @@ private:
 // for reading, following it, succeeds or fails only because another program does not share it.
 bool namesExistingFile(const std::wstring& path);
 
-// Writes a temporary file beside the target and moves it over the target, written through, only
-// once every byte has been written and flushed. A failure leaves the target as it was and
-// removes the temporary.
+// Writes a temporary file beside the target and puts it in the target's place, written through,
+// only once every byte has been written and flushed: ReplaceFileW where the target exists, so the
+// file keeps its attributes and security, else MoveFileExW. A failure leaves the target as it was
+// and removes the temporary; so does a console's Ctrl+C, Ctrl+Break or close once
+// handleConsoleEvents has run. A target that is no disk file (NUL, a console, a pipe) is written
+// into as it is.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::wstring target);
@@ -60,8 +63,14 @@ private:
     std::wstring m_target;
     std::wstring m_temp;
     void* m_handle = nullptr;
+    int m_tempSlot = -1;
+    bool m_inPlace = false;
     Error m_error = 0;
 };
+
+// For the programs' start: a console's control events remove the temporaries of replacements
+// under way before the process ends as it would have.
+void handleConsoleEvents();
 
 // Whether a file can be created in the directory (directory ends with "\\"): a probe file is made
 // and goes again at once. Access rights, not the read-only attribute, decide that for a directory.
