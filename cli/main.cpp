@@ -158,6 +158,12 @@ QString helpText()
            "Exit status: 0 converted, 1 the conversion failed, 2 a usage error.\n"_s;
 }
 
+// By the strings alone: Qt's own file paths would pass a name's bytes through UTF-8 and back.
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : currentDirectory() + u'/' + path);
+}
+
 Parsed parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -207,11 +213,11 @@ Parsed parse(const QStringList& arguments)
                                !parser.isSet(outputDir);
     // Absolute before converting: the database reader changes the current directory.
     for (const QString& file : parser.positionalArguments())
-        options.files.append(QFileInfo(file).absoluteFilePath());
+        options.files.append(absolute(file));
     options.unique = parser.isSet(unique);
-    options.outputDir = QDir(parser.value(outputDir)).absolutePath();
+    options.outputDir = absolute(parser.value(outputDir));
     if (parser.isSet(output))
-        options.output = QFileInfo(parser.value(output)).absoluteFilePath();
+        options.output = absolute(parser.value(output));
     return options;
 }
 

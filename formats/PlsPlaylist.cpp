@@ -239,7 +239,7 @@ Stations ReadPlsPlaylist(const QString& path, Report& report)
 
 void WritePlsPlaylist(const Stations& stations, const QString& path, Report& report)
 {
-    if (QDir::toNativeSeparators(path).size() > kPlsMaxPathLength)
+    if (kPlsMaxPathLength > 0 && QDir::toNativeSeparators(path).size() > kPlsMaxPathLength)
         throw ConversionError(ioErrorMessage(3));
     writeFileAtomically(
         path,

@@ -25,8 +25,13 @@
 class ProfileFile;
 
 constexpr int kPlsCountLimit = 100000;
-// A longer path fails with input/output error 3 before anything is written.
+// On Windows, where the players' own limit is MAX_PATH, a longer path fails with input/output
+// error 3 before anything is written; elsewhere the system's limit alone holds.
+#ifdef Q_OS_WIN
 constexpr qsizetype kPlsMaxPathLength = 259;
+#else
+constexpr qsizetype kPlsMaxPathLength = 0;
+#endif
 
 // countLimit: kPlsCountLimit; a fuzz target takes a smaller one to reach both sides of it cheaply.
 Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,

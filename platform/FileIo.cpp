@@ -53,6 +53,15 @@ QByteArray pathToBytes(QStringView path)
     return bytes + path.sliced(run).toUtf8();
 }
 
+QString currentDirectory()
+{
+#ifdef Q_OS_WIN
+    return QDir::currentPath();
+#else
+    return pathFromBytes(QByteArray::fromStdString(posix::currentDirectory()));
+#endif
+}
+
 SystemError platformError(long code)
 {
 #ifdef Q_OS_WIN

@@ -27,6 +27,9 @@ class ReplacingFile;
 QString pathFromBytes(QByteArrayView bytes);
 QByteArray pathToBytes(QStringView path);
 
+// The process's current directory, its name's bytes kept as pathFromBytes keeps them.
+QString currentDirectory();
+
 // This platform's code as a SystemError: errno here, GetLastError's code on Windows.
 SystemError platformError(long code);
 

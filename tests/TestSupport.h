@@ -87,7 +87,8 @@ inline QString fixture(const QString& name)
 // The names in a directory, so a test can see that nothing was left behind.
 inline QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // Everything a writer's serializer hands its sink.

@@ -56,6 +56,7 @@ private slots:
     void writerTellsWhatItChanged();
     void roundTrip();
     void replacesWholeFile();
+    void longPaths();
     void ioErrors_data();
     void ioErrors();
     void failedWriteKeepsPreviousFile_data();
@@ -401,6 +402,30 @@ void TestPls::replacesWholeFile()
     WritePlsPlaylist(stationsFromLists({u"t"_s}, {u"u"_s}), path, report);
     QCOMPARE(readBytes(path),
              QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=u\r\ntitle1=t\r\n"));
+}
+
+void TestPls::longPaths()
+{
+    QTemporaryDir dir;
+    QString path = dir.path() + u'/' + QString(260 - dir.path().size(), u'd');
+    QVERIFY(QDir().mkpath(path));
+    path += u"/radio.pls"_s;
+    Report report;
+    const Stations stations = stationsFromLists({u"t"_s}, {u"u"_s});
+#ifdef Q_OS_WIN
+    // The players' MAX_PATH: refused before anything is touched.
+    try {
+        WritePlsPlaylist(stations, path, report);
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), u"Ungültiger Dateiname"_s);
+    }
+    QVERIFY(!QFile::exists(path));
+#else
+    WritePlsPlaylist(stations, path, report);
+    QCOMPARE(readBytes(path),
+             QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=u\r\ntitle1=t\r\n"));
+#endif
 }
 
 void TestPls::ioErrors_data()

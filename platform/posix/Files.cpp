@@ -115,6 +115,14 @@ void unmap(const char* data, std::size_t size)
     munmap(const_cast<char*>(data), size);
 }
 
+std::string currentDirectory()
+{
+    char* directory = getcwd(nullptr, 0);
+    std::string name = directory ? directory : "";
+    free(directory);
+    return name;
+}
+
 PathKind pathKind(const std::string& path)
 {
     struct stat st;

@@ -43,6 +43,9 @@ private:
 
 void unmap(const char* data, std::size_t size);
 
+// getcwd's answer, empty when there is none.
+std::string currentDirectory();
+
 // What a path names, its symbolic links followed.
 enum class PathKind { Missing, Directory, RegularFile, Other };
 PathKind pathKind(const std::string& path);

@@ -1,0 +1,320 @@
+// How tunerix puts its target in place, as a user meets it: files that are no regular files,
+// signals, owners and modes, file names as bytes and at the system's limits, and a source cut
+// short while it is mapped.
+#include "TestSupport.h"
+
+#include "core/ConversionError.h"
+#include "formats/M3uPlaylist.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int status;
+    QByteArray out;
+    QString err;
+};
+
+// tunerix through the shell, so that arguments may be any bytes ($'...' is not POSIX sh: printf).
+Run shell(const QString& script, const QString& workingDirectory,
+          const std::function<void()>& inChild = {},
+          const QString& program = QStringLiteral(TUNERIX_CLI))
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+    process.start(u"/bin/sh"_s, {u"-c"_s, script, program});
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray stationLines(int count)
+{
+    QByteArray list;
+    for (int i = 1; i <= count; ++i)
+        list += "Station " + QByteArray::number(i) + ";http://stream" + QByteArray::number(i) +
+                ".example/live\r\n";
+    return list;
+}
+
+const QByteArray kM3u = "#EXTM3U\n#EXTINF:-1,Station 1\nhttp://stream1.example/live\n"
+                        "#EXTINF:-1,Station 2\nhttp://stream2.example/live\n";
+
+} // namespace
+
+class TestReplace : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void fifoWrittenInPlace();
+    void deviceWrittenInPlace();
+    void standardOutputAppends();
+    void signalsLeaveNoTemporary_data();
+    void signalsLeaveNoTemporary();
+    void fileSizeLimitIsAFullDisk();
+    void ownerModeAndAttributesKept();
+    void ownerThatCannotBeKeptIsSaid();
+    void namesThatAreNoUtf8();
+    void namesAtTheSystemsLimits();
+    void symbolicLinkStays();
+    void sourceCutShortWhileMapped();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestReplace::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = m_dir->path();
+    writeBytes(m_dir->filePath(u"radio.txt"_s), stationLines(2));
+}
+
+void TestReplace::fifoWrittenInPlace()
+{
+    const QString fifo = m_dir->filePath(u"pipe.m3u8"_s);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QProcess reader;
+    reader.start(u"cat"_s, {fifo});
+    QVERIFY(reader.waitForStarted());
+    const Run run = shell(u"exec \"$0\" --to m3u --output pipe.m3u8 radio.txt"_s, m_path);
+    QVERIFY(reader.waitForFinished(60000));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(reader.readAllStandardOutput(), kM3u);
+    struct stat st;
+    QCOMPARE(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(entries(m_path), (QStringList{u"pipe.m3u8"_s, u"radio.txt"_s}));
+}
+
+void TestReplace::deviceWrittenInPlace()
+{
+    // A null device of our own, so that a fault cannot take the machine's /dev/null.
+    const QByteArray device = QFile::encodeName(m_dir->filePath(u"null"_s));
+    if (mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("cannot make a device node here (not root?)");
+    const Run run = shell(u"exec \"$0\" --to pls --output null radio.txt"_s, m_path);
+    QCOMPARE(run.status, 0);
+    struct stat st;
+    QCOMPARE(lstat(device.constData(), &st), 0);
+    QVERIFY(S_ISCHR(st.st_mode));
+    QCOMPARE(entries(m_path), (QStringList{u"null"_s, u"radio.txt"_s}));
+}
+
+void TestReplace::standardOutputAppends()
+{
+    const QString log = m_dir->filePath(u"log.txt"_s);
+    writeBytes(log, "earlier line\n");
+    QProcess process;
+    process.setWorkingDirectory(m_path);
+    process.setStandardOutputFile(log, QIODevice::Append);
+    process.start(QStringLiteral(TUNERIX_CLI),
+                  {u"--to"_s, u"m3u"_s, u"--output"_s, u"/dev/stdout"_s, u"radio.txt"_s});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    // The success line is no part of the playlist: it goes beside the warnings.
+    QCOMPARE(readBytes(log), "earlier line\n" + kM3u);
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).startsWith(u"Wrote 2 stations"_s));
+    QVERIFY(QFileInfo(log).isFile() && !QFileInfo(log).isSymLink());
+}
+
+void TestReplace::signalsLeaveNoTemporary_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestReplace::signalsLeaveNoTemporary()
+{
+    QFETCH(int, signal);
+    // Long enough to be caught while its temporary is being written.
+    writeBytes(m_dir->filePath(u"big.txt"_s), stationLines(600000));
+    const QByteArray previous = "#EXTM3U\n# the previous target\n";
+    writeBytes(m_dir->filePath(u"radio.m3u8"_s), previous);
+    QProcess process;
+    process.setWorkingDirectory(m_path);
+    process.start(QStringLiteral(TUNERIX_CLI), {u"--to"_s, u"m3u"_s, u"big.txt"_s});
+    QVERIFY(process.waitForStarted());
+    bool caught = false;
+    while (process.state() == QProcess::Running && !caught) {
+        for (const QString& name : entries(m_path))
+            caught = caught || name.startsWith(u"radio.m3u8."_s);
+        if (!caught)
+            usleep(200);
+    }
+    if (caught)
+        ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    if (!caught)
+        QSKIP("the conversion ended before its temporary file was seen");
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
+    QCOMPARE(entries(m_path), (QStringList{u"big.txt"_s, u"radio.m3u8"_s, u"radio.txt"_s}));
+    QCOMPARE(readBytes(m_dir->filePath(u"radio.m3u8"_s)), previous);
+}
+
+void TestReplace::fileSizeLimitIsAFullDisk()
+{
+    const QByteArray previous = "[playlist]\r\nnumberofentries=0\r\n";
+    writeBytes(m_dir->filePath(u"radio.pls"_s), previous);
+    writeBytes(m_dir->filePath(u"radio.txt"_s), stationLines(100));
+    // SIGXFSZ as the shell leaves it (its default action ends the process).
+    const Run run = shell(u"ulimit -f 1; exec \"$0\" --to pls radio.txt"_s, m_path,
+                          [] { std::signal(SIGXFSZ, SIG_DFL); });
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"Zu wenig Speicherplatz. (File too large)"_s), qPrintable(run.err));
+    QCOMPARE(entries(m_path), (QStringList{u"radio.pls"_s, u"radio.txt"_s}));
+    QCOMPARE(readBytes(m_dir->filePath(u"radio.pls"_s)), previous);
+}
+
+void TestReplace::ownerModeAndAttributesKept()
+{
+    if (geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    const QByteArray target = QFile::encodeName(m_dir->filePath(u"radio.m3u8"_s));
+    writeBytes(QString::fromLocal8Bit(target), "#EXTM3U\n");
+    QCOMPARE(chown(target.constData(), 4321, 4322), 0);
+    QCOMPARE(chmod(target.constData(), 0640), 0);
+    const bool attributes = setxattr(target.constData(), "user.tunerix", "kept", 4, 0) == 0;
+    const Run run = shell(u"exec \"$0\" --to m3u radio.txt"_s, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(readBytes(QString::fromLocal8Bit(target)), kM3u);
+    struct stat st;
+    QCOMPARE(stat(target.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(4321));
+    QCOMPARE(st.st_gid, gid_t(4322));
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    if (!attributes)
+        QSKIP("the file system here keeps no user attributes");
+    char value[16] = {};
+    QCOMPARE(getxattr(target.constData(), "user.tunerix", value, sizeof value), ssize_t(4));
+    QCOMPARE(QByteArray(value), QByteArray("kept"));
+}
+
+void TestReplace::ownerThatCannotBeKeptIsSaid()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to act as two other users");
+    // User 4321 of group 4320 replaces the group-writable file of user 4322.
+    QCOMPARE(chmod(QFile::encodeName(m_path).constData(), 0777), 0);
+    // The build tree may be closed to other users; a copy here is not.
+    const QString program = m_dir->filePath(u"tunerix"_s);
+    QVERIFY(QFile::copy(QStringLiteral(TUNERIX_CLI), program));
+    QCOMPARE(chmod(QFile::encodeName(program).constData(), 0755), 0);
+    const QByteArray target = QFile::encodeName(m_dir->filePath(u"radio.m3u8"_s));
+    writeBytes(QString::fromLocal8Bit(target), "#EXTM3U\n");
+    QCOMPARE(chown(target.constData(), 4322, 4320), 0);
+    QCOMPARE(chmod(target.constData(), 0664), 0);
+    const Run run = shell(
+        u"exec \"$0\" --to m3u radio.txt"_s, m_path,
+        [] {
+            if (setgroups(0, nullptr) != 0 || setgid(4320) != 0 || setuid(4321) != 0)
+                _exit(99);
+        },
+        program);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, u"tunerix: warning: radio.m3u8 now belongs to 4321: its owner 4322 could not "
+                      u"be kept\n"_s);
+    struct stat st;
+    QCOMPARE(stat(target.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(4321));
+    QCOMPARE(st.st_gid, gid_t(4320));
+    QCOMPARE(st.st_mode & 07777, mode_t(0664));
+    QCOMPARE(readBytes(QString::fromLocal8Bit(target)), kM3u);
+}
+
+void TestReplace::namesThatAreNoUtf8()
+{
+    // A source, a directory and a target whose names hold the Latin-1 byte of "é".
+    const Run run = shell(u"name=$(printf 'caf\\351'); cp radio.txt \"$name.txt\"; "
+                          "mkdir \"$name\"; "
+                          "\"$0\" --to pls --output \"$name.pls\" \"$name.txt\" && "
+                          "\"$0\" --to m3u --output-dir \"$name\" \"$name.txt\" && "
+                          "exec \"$0\" --to m3u \"$name/gone.txt\""_s,
+                          m_path);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"caf\\xe9/gone.txt: no such file"_s), qPrintable(run.err));
+    QVERIFY2(run.out.contains("Wrote 2 stations to " + QFile::encodeName(m_path) +
+                              "/caf\\xe9.pls (read as radio-txt)"),
+             run.out.constData());
+    const QByteArray dir = QFile::encodeName(m_path);
+    QCOMPARE(access((dir + "/caf\xe9.pls").constData(), F_OK), 0);
+    QCOMPARE(access((dir + "/caf\xe9/radio.m3u8").constData(), F_OK), 0);
+}
+
+void TestReplace::namesAtTheSystemsLimits()
+{
+    // A name of NAME_MAX bytes: its temporary may not be longer.
+    const QString longest(255, u'n');
+    Run run = shell(u"exec \"$0\" --to m3u --output %1 radio.txt"_s.arg(longest), m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readBytes(m_dir->filePath(longest)), kM3u);
+    // A path a few bytes short of PATH_MAX.
+    QString deep = m_path;
+    while (deep.size() < 4096 - 260)
+        deep += u'/' + QString(200, u'd');
+    QVERIFY(QDir().mkpath(deep));
+    const QString name = QString(4096 - 1 - 3 - deep.size() - 1, u'p');
+    run = shell(u"exec \"$0\" --to m3u --output %1 radio.txt"_s.arg(deep + u'/' + name), m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readBytes(deep + u'/' + name), kM3u);
+    QCOMPARE(entries(deep), QStringList{name});
+}
+
+void TestReplace::symbolicLinkStays()
+{
+    QVERIFY(QDir(m_path).mkpath(u"out"_s) && QDir(m_path).mkpath(u"real"_s));
+    writeBytes(m_dir->filePath(u"real/radio.m3u8"_s), "#EXTM3U\n");
+    QVERIFY(QFile::link(u"../real/radio.m3u8"_s, m_dir->filePath(u"out/radio.m3u8"_s)));
+    const Run run = shell(u"exec \"$0\" --to m3u --output-dir out radio.txt"_s, m_path);
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFileInfo(m_dir->filePath(u"out/radio.m3u8"_s)).isSymLink());
+    QCOMPARE(readBytes(m_dir->filePath(u"real/radio.m3u8"_s)), kM3u);
+    QCOMPARE(entries(m_dir->filePath(u"real"_s)), QStringList{u"radio.m3u8"_s});
+}
+
+void TestReplace::sourceCutShortWhileMapped()
+{
+    handleSignals();
+    const QString source = m_dir->filePath(u"big.m3u8"_s);
+    QByteArray bytes = "#EXTM3U\n";
+    for (int i = 0; i < 2000; ++i)
+        bytes += "#EXTINF:-1,Station " + QByteArray::number(i) + "\nhttp://s" +
+                 QByteArray::number(i) + ".example/\n";
+    writeBytes(source, bytes);
+    const QString target = m_dir->filePath(u"radio.m3u8"_s);
+    writeBytes(target, "#EXTM3U\n");
+    Report report;
+    const Stations stations = ReadM3uPlaylist(source, report);
+    QCOMPARE(stations.size(), 2000);
+    // Another program empties the file the list still refers to.
+    QCOMPARE(truncate(QFile::encodeName(source).constData(), 0), 0);
+    (void)stations.url(1999); // reads what the file lost: zeros, not a bus error
+    try {
+        WriteM3uPlaylist(stations, target, report);
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), source + u" changed while it was read; nothing was written"_s);
+    }
+    QCOMPARE(readBytes(target), QByteArray("#EXTM3U\n"));
+    QCOMPARE(entries(m_path), (QStringList{u"big.m3u8"_s, u"radio.m3u8"_s, u"radio.txt"_s}));
+}
+
+QTEST_GUILESS_MAIN(TestReplace)
+#include "tst_replace.moc"
