@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include "platform/win32/Files.h"
@@ -25,13 +26,23 @@ QString installedProgramDirectory()
     return QStringLiteral(TUNERIX_INSTALLED_BINDIR);
 }
 
-QString targetDirectoryFor(const QString& programDirectory, const QString& sourcePath,
-                           const QString& installedDirectory)
+QString documentsDirectory()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString targetDirectoryFor(const QString& programDirectory, const QString& sourcePath,
+                           const QString& installedDirectory, const QString& documents)
+{
+    const auto withSlash = [](const QString& d) { return d.endsWith(u'/') ? d : d + u'/'; };
     const QString installed = QFileInfo(installedDirectory).canonicalFilePath();
     const bool isInstalled =
         !installed.isEmpty() && QFileInfo(programDirectory).canonicalFilePath() == installed;
     if (!isInstalled && mayWriteIn(programDirectory))
-        return programDirectory.endsWith(u'/') ? programDirectory : programDirectory + u'/';
-    return QFileInfo(sourcePath).absolutePath() + u'/';
+        return withSlash(programDirectory);
+    const QString sourceFolder = QFileInfo(sourcePath).absolutePath();
+    // A USB stick, a shared folder, another user's files: the user's own documents then.
+    if (!mayWriteIn(sourceFolder) && !documents.isEmpty() && mayWriteIn(documents))
+        return withSlash(documents);
+    return withSlash(sourceFolder);
 }

@@ -10,8 +10,14 @@ QString programDirectory();
 // portable one, and its directory belongs to the system.
 QString installedProgramDirectory();
 
+// The user's documents folder, where the window writes when neither the program's nor the
+// source's folder may be written.
+QString documentsDirectory();
+
 // Where the window writes its targets: the program directory, when the user may write there and
 // it is not the directory the program is installed into (a portable copy, as the favourites files
-// expect); otherwise the folder of the source file. With its trailing "/".
+// expect); otherwise the folder of the source file, or when that may not be written either, the
+// documents folder. With its trailing "/".
 QString targetDirectoryFor(const QString& programDirectory, const QString& sourcePath,
-                           const QString& installedDirectory = installedProgramDirectory());
+                           const QString& installedDirectory = installedProgramDirectory(),
+                           const QString& documents = documentsDirectory());

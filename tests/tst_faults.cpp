@@ -1,6 +1,6 @@
 // Every writer, made to fail at each step: the exact message, exit status 1 from the CLI, the
-// error box in the window, the previous target byte for byte unchanged, no temporary file left,
-// the source unchanged.
+// error box in the window with the path and the system's reason below its text, the previous target
+// byte for byte unchanged, no temporary file left, the source unchanged.
 #include "TestSupport.h"
 
 #include "conversion/Formats.h"
@@ -230,8 +230,12 @@ void TestFaults::writerFailures()
             limitFileSize();
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         unlimitFileSize();
-        QCOMPARE(prompts.errors, QStringList{withFullStop(
-                                     message.contains(u"%1"_s) ? message.arg(s.target) : message)});
+        // Below the text: the path (unless the text names it) and the system's reason.
+        const bool named = message.contains(u"%1"_s);
+        QString text = withFullStop(named ? message.arg(s.target) : message);
+        if (!reason.isEmpty())
+            text += u'\n' + (named ? QString() : s.target + u": "_s) + reason;
+        QCOMPARE(prompts.errors, QStringList{text});
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(form.Button1->isEnabled());
         verifyNothingChanged(s);

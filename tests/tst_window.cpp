@@ -82,6 +82,7 @@ private slots:
     void noStationKeepsTheTarget();
     void targetsBesideTheSourceWhenTheProgramDirectoryIsClosed_data();
     void targetsBesideTheSourceWhenTheProgramDirectoryIsClosed();
+    void documentsWhenTheSourceFolderIsClosedToo();
     void applicationTitle_data();
     void applicationTitle();
     void link();
@@ -438,6 +439,52 @@ void TestWindow::targetsBesideTheSourceWhenTheProgramDirectoryIsClosed()
              QStringList{u"Wrote 2 stations to %1/favorites.cfg"_s.arg(m_dir->path())});
     QVERIFY(entries(program).isEmpty());
     QVERIFY(entries(m_dir->path()).contains(u"favorites.cfg"_s));
+}
+
+void TestWindow::documentsWhenTheSourceFolderIsClosedToo()
+{
+    // Installed, with the source on a read-only stick: the user's documents folder takes it.
+    const QString program = m_dir->filePath(u"program"_s);
+    const QString stick = m_dir->filePath(u"stick"_s);
+    const QString home = m_dir->filePath(u"home"_s);
+    QVERIFY(QDir().mkpath(stick) && QDir().mkpath(home + u"/Documents"_s));
+    const QString source = stick + u"/radio.txt"_s;
+    QVERIFY(QFile::copy(m_radioTxt, source));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(program, readOnly) && QFile::setPermissions(stick, readOnly));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
+    m_prompts->answers = {source};
+    click("Button2");
+    click("Button1");
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    const auto writable = readOnly | QFile::WriteOwner;
+    QFile::setPermissions(program, writable);
+    QFile::setPermissions(stick, writable);
+    QCOMPARE(m_prompts->errors, QStringList());
+    QCOMPARE(m_prompts->informative,
+             QStringList{u"Wrote 2 stations to %1/Documents/favorites.cfg\nThe folders of the "
+                         u"program and of the source file cannot be written in, so it went to "
+                         u"your documents folder."_s.arg(home)});
+    QCOMPARE(entries(stick), QStringList{u"radio.txt"_s});
+
+    // A write that fails says below its text where and why.
+    m_prompts->answers = {m_radioTxt};
+    QVERIFY(QDir().mkpath(m_dir->filePath(u"radio.pls"_s))); // a directory where the target goes
+    QFile::setPermissions(program, readOnly);
+    m_form->ComboBox2->setCurrentIndex(2);
+    click("Button2");
+    click("Button1");
+    QFile::setPermissions(program, writable);
+    QCOMPARE(m_prompts->errors.last(),
+             kTitle +
+                 u" | Dateizugriff verweigert.\n%1/radio.pls: Is a directory"_s.arg(m_dir->path()));
 }
 
 void TestWindow::applicationTitle_data()

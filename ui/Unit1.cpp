@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -151,7 +152,19 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
         handler();
         return;
     } catch (const ConversionError& error) {
-        message = error.message();
+        message = withFullStop(error.message());
+        // The box's text as ever; below it, for a failure of the system, where and why.
+        if (error.systemError().isSet()) {
+            const QString path = QDir::toNativeSeparators(error.path());
+            const QString reason = systemReason(error.systemError());
+            if (!reason.isEmpty() && !message.contains(reason)) {
+                const bool named = path.isEmpty() || message.contains(path);
+                message +=
+                    u'\n' + withVisibleControls((named ? QString() : path + u": "_s) + reason);
+            }
+        }
+        m_prompts.error(this, m_applicationTitle, message);
+        return;
     } catch (const std::exception& error) {
         message = QString::fromLocal8Bit(error.what());
     } catch (...) {
@@ -165,8 +178,10 @@ void TForm1::Button1Click()
     guarded([this] {
         if (!m_conversion)
             return;
-        m_conversion->setTargetDirectory(
-            targetDirectoryFor(m_programDirectory, m_conversion->tunerixe()));
+        const QString directory = targetDirectoryFor(m_programDirectory, m_conversion->tunerixe());
+        m_inDocuments = QDir(directory) != QDir(m_programDirectory) &&
+                        QDir(directory) != QFileInfo(m_conversion->tunerixe()).absoluteDir();
+        m_conversion->setTargetDirectory(directory);
         m_conversion->convert(ComboBox1->currentIndex(), ComboBox2->currentIndex());
     });
 }
@@ -194,7 +209,14 @@ void TForm1::LinkLabel1LinkClick(const QString& link)
 
 void TForm1::showMessage(const UserMessage& message)
 {
-    m_prompts.message(this, m_applicationTitle, message);
+    if (!m_inDocuments || message.text != kFinishedMessage || message.informative.isEmpty()) {
+        m_prompts.message(this, m_applicationTitle, message);
+        return;
+    }
+    UserMessage moved = message;
+    moved.informative += u"\nThe folders of the program and of the source file cannot be written "
+                         u"in, so it went to your documents folder."_s;
+    m_prompts.message(this, m_applicationTitle, moved);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -76,4 +76,5 @@ private:
     const QString m_programDirectory;
     std::unique_ptr<Conversion> m_conversion;
     bool m_placed = false;
+    bool m_inDocuments = false; // the last conversion's target went to the documents folder
 };
