@@ -22,6 +22,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::OwnerChanged:
         return Effect::None;
     case Notice::Kind::LineBreaks:
+    case Notice::Kind::NulAsBlank:
     case Notice::Kind::Unencodable:
     case Notice::Kind::NotXml:
     case Notice::Kind::NotUtf8:
@@ -153,6 +154,10 @@ QString sentence(const Notice& n)
                first(n);
     case Notice::Kind::LineBreaks:
         return u"line breaks written as blanks in %2 for %1"_s.arg(stationCount(n.count), n.file) +
+               first(n);
+    case Notice::Kind::NulAsBlank:
+        return u"NUL characters, which a text file cannot hold, written as blanks in %2 for %1"_s
+                   .arg(stationCount(n.count), n.file) +
                first(n);
     case Notice::Kind::Unencodable:
         return u"characters that the ANSI code page cannot hold written as \"?\" in %2 for %1"_s

@@ -12,6 +12,7 @@ struct Notice {
     enum class Kind {
         MissingAddress,  // a station without an address left out of a favourites file
         LineBreaks,      // line breaks in a title or address written as blanks
+        NulAsBlank,      // NUL characters, which would make a text file none, written as blanks
         Unencodable,     // characters the code page cannot hold written as "?"
         WrittenAsUtf16,  // the favourites file written as UTF-16LE to keep such characters
         ReaderLimit,     // stations after the reader's last section left unread

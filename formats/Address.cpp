@@ -5,7 +5,8 @@
 qsizetype addressStart(QByteArrayView address)
 {
     qsizetype i = 0;
-    while (i < address.size() && (isBlank(address[i]) || address[i] == '\r' || address[i] == '\n'))
+    while (i < address.size() &&
+           (isBlank(address[i]) || address[i] == '\r' || address[i] == '\n' || address[i] == '\0'))
         ++i;
     return i;
 }

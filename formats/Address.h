@@ -11,11 +11,12 @@
 // kept as written, though it means something else beside another file.
 bool isRelativeAddress(QByteArrayView address);
 
-// Where an address (WTF-8 or Windows-1252) starts as a reader will see it: after blanks and line
-// breaks, which writers write as blanks; its size when it is all blank.
+// Where an address (WTF-8 or Windows-1252) starts as a reader will see it: after blanks, line
+// breaks and NULs, which writers write as blanks (or a profile cuts at); its size when it is all
+// blank.
 qsizetype addressStart(QByteArrayView address);
-// A station without an address: nothing but blanks and line breaks. The playlist writers leave it
-// out (PLS keeps its numbered slot), and say so.
+// A station without an address: nothing but blanks, line breaks and NULs. The playlist writers
+// leave it out (PLS keeps its numbered slot), and say so.
 inline bool hasNoAddress(QByteArrayView address)
 {
     return addressStart(address) == address.size();

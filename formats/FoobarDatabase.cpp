@@ -1,5 +1,7 @@
 #include "formats/FoobarDatabase.h"
 
+#include "core/ConversionError.h"
+#include "platform/FileIo.h"
 #include "platform/Sqlite.h"
 #include "platform/TextCodec.h"
 
@@ -9,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <cstring>
+
+using namespace Qt::StringLiterals;
 
 const char kFoobarQuery[] = "SELECT name,url FROM radio";
 
@@ -44,12 +48,24 @@ Stations ReadFoobarDatabase(const QString& path, Report&)
     sqlite::Statement row = db.prepare(kFoobarQuery);
     Stations stations;
     // The texts take about the database's size; what is reserved and not used costs nothing.
-    stations.reserve(file.size() / 64, file.size());
+    const qint64 size = qMax<qint64>(fileSize(path), 0);
+    stations.reserve(size / 64, size);
+    // A table's rows and texts are in its file; a view may make more of them without end, which
+    // no station list needs.
+    const qint64 rowLimit = size + 1024, byteLimit = 4 * size + (1 << 20);
+    qint64 bytes = 0;
     QByteArray titelScratch, urlScratch;
     while (row.step()) {
         // Both views stay valid until the next step: SQLite keeps each column's text apart.
         const QByteArrayView titel = valueText(row, 0, titelScratch);
-        stations.appendUtf8(titel, valueText(row, 1, urlScratch));
+        const QByteArrayView url = valueText(row, 1, urlScratch);
+        bytes += titel.size() + url.size();
+        if (stations.size() >= rowLimit || bytes > byteLimit)
+            throw ConversionError(
+                u"%1: the table radio gives more than a database of %2 bytes can hold (a view "
+                u"without end?); nothing was read"_s.arg(QDir::toNativeSeparators(path))
+                    .arg(size));
+        stations.appendUtf8(titel, url);
     }
     return stations;
 }

@@ -110,17 +110,19 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
                          fileName, i + 1, stations.titel(i));
             continue;
         }
-        bool lineBreak = false, surrogate = false;
+        FlatTextChanges changes;
         QByteArray& out = output.pending();
         out.append("#EXTINF:-1,");
-        appendFlatUtf8(out, titel, &lineBreak, &surrogate);
+        appendFlatUtf8(out, titel, changes);
         out.append('\n');
-        appendFlatUtf8(out, url, &lineBreak, &surrogate);
+        appendFlatUtf8(out, url, changes);
         out.append('\n');
         ++written;
-        if (lineBreak)
+        if (changes.lineBreak)
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
-        if (surrogate)
+        if (changes.nul)
+            report.count(Notice::Kind::NulAsBlank, fileName, i + 1, stations.titel(i));
+        if (changes.surrogate)
             report.count(Notice::Kind::NotUtf8, fileName, i + 1, stations.titel(i));
         if (!output.flushWhenFull())
             return false;

@@ -192,16 +192,18 @@ bool writeMpcPlaylist(const Stations& stations, const QString& fileName, Report&
         if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
         const QByteArrayView n(number, writeDecimal(number, ++written) - number);
-        bool lineBreak = false, surrogate = false;
+        FlatTextChanges changes;
         QByteArray& out = output.pending();
         out.append(n).append(",type,0\r\n").append(n).append(",filename,");
-        appendFlatUtf8(out, stations.urlWtf8(i, urlScratch), &lineBreak, &surrogate);
+        appendFlatUtf8(out, stations.urlWtf8(i, urlScratch), changes);
         out.append("\r\n").append(n).append(",label,");
-        appendFlatUtf8(out, stations.titelWtf8(i, titelScratch), &lineBreak, &surrogate);
+        appendFlatUtf8(out, stations.titelWtf8(i, titelScratch), changes);
         out.append("\r\n");
-        if (lineBreak)
+        if (changes.lineBreak)
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
-        if (surrogate)
+        if (changes.nul)
+            report.count(Notice::Kind::NulAsBlank, fileName, i + 1, stations.titel(i));
+        if (changes.surrogate)
             report.count(Notice::Kind::NotUtf8, fileName, i + 1, stations.titel(i));
         if (!output.flushWhenFull())
             return false;

@@ -107,8 +107,8 @@ QString withoutSurrogates(const QString& s)
     return out;
 }
 
-// M3U: line breaks as blanks, unpaired surrogates as U+FFFD, blanks trimmed; a station whose
-// address is then empty or starts with "#" is left out.
+// M3U: line breaks and NULs as blanks, unpaired surrogates as U+FFFD, blanks trimmed; a station
+// whose address is then empty or starts with "#" is left out.
 void checkM3u(const Stations& stations)
 {
     Report report;
@@ -116,7 +116,7 @@ void checkM3u(const Stations& stations)
         return writeM3u(stations, QStringLiteral("radio.m3u8"), report, sink);
     });
     auto expected = [](const QString& s) {
-        const QString text = withoutSurrogates(lineBreaksAsBlanks(s));
+        const QString text = withoutSurrogates(lineBreaksAsBlanks(s).replace(QChar(0), u' '));
         return trimmedBlanks(QStringView(text)).toString();
     };
     Stations kept;
@@ -128,8 +128,8 @@ void checkM3u(const Stations& stations)
     FUZZ_CHECK(parseM3u(bytes, QStringLiteral("radio.m3u8"), report) == kept);
 }
 
-// MPC playlists: line breaks as blanks, unpaired surrogates as U+FFFD, nothing trimmed; a
-// station without an address is left out.
+// MPC playlists: line breaks and NULs as blanks, unpaired surrogates as U+FFFD, nothing
+// trimmed; a station without an address is left out.
 void checkMpc(const Stations& stations)
 {
     Report report;
@@ -139,8 +139,9 @@ void checkMpc(const Stations& stations)
     Stations kept;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         if (!hasNoAddress(stations.urlText(i).bytes))
-            kept.append(withoutSurrogates(lineBreaksAsBlanks(stations.titel(i))),
-                        withoutSurrogates(lineBreaksAsBlanks(stations.url(i))));
+            kept.append(
+                withoutSurrogates(lineBreaksAsBlanks(stations.titel(i)).replace(QChar(0), u' ')),
+                withoutSurrogates(lineBreaksAsBlanks(stations.url(i)).replace(QChar(0), u' ')));
     }
     FUZZ_CHECK(parseMpcPlaylist(bytes, QStringLiteral("radio.mpcpl"), report) == kept);
 }

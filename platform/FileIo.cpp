@@ -344,6 +344,13 @@ PathKind pathKind(const QString& path)
 #endif
 }
 
+qint64 fileSize(const QString& path)
+{
+    native::InputFile file(nativePath(path));
+    std::int64_t size = 0;
+    return file.isOpen() && file.diskFileSize(&size) ? qint64(size) : -1;
+}
+
 bool isStandardOutput(const QString& path)
 {
 #ifdef Q_OS_WIN

@@ -104,6 +104,8 @@ bool namesExistingFile(const QString& path);
 // What a path names, its symbolic links followed.
 enum class PathKind { Missing, Directory, RegularFile, Other };
 PathKind pathKind(const QString& path);
+// The size of the regular file the path names, -1 for anything else.
+qint64 fileSize(const QString& path);
 // Whether the path names the file this process's standard output writes to.
 bool isStandardOutput(const QString& path);
 

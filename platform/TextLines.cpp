@@ -3,6 +3,11 @@
 #include "core/ConversionError.h"
 #include "core/Wtf8.h"
 
+#include <algorithm>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
 LineSource lineSource(QByteArrayView bytes)
 {
     LineSource source;
@@ -12,6 +17,11 @@ LineSource lineSource(QByteArrayView bytes)
         return source;
     }
     source.bytes = bytes.sliced(byteOrderMarkSize(source.encoding));
+    // No text but UTF-16 holds a NUL: zeros or a binary file would read as one endless station.
+    if (const void* nul =
+            bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        throw ConversionError(u"not a text file: a NUL byte at offset %1"_s.arg(
+            static_cast<const char*>(nul) - bytes.data()));
     if (source.encoding == TextEncoding::Utf8Bom && !isValidUtf8(source.bytes))
         throw ConversionError(kDecodingFailureMessage);
     return source;
@@ -45,7 +55,7 @@ QString lineText(const LineSource&, QStringView text)
     return text.toString();
 }
 
-void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* surrogate)
+void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, FlatTextChanges& changes)
 {
     const qsizetype at = out.size();
     forEachLine(wtf8.data(), wtf8.size(), [&](qsizetype b, qsizetype e) {
@@ -56,6 +66,11 @@ void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool*
     // A line end at the very end starts no further line, but is a blank all the same.
     if (!wtf8.isEmpty() && (wtf8.back() == '\r' || wtf8.back() == '\n'))
         out.append(' ');
-    *lineBreak = *lineBreak || hasLineBreak(wtf8);
-    *surrogate = replaceUnpairedSurrogates(out.data() + at, out.size() - at) > 0 || *surrogate;
+    changes.lineBreak = changes.lineBreak || hasLineBreak(wtf8);
+    if (!wtf8.isEmpty() && std::memchr(wtf8.data(), 0, size_t(wtf8.size()))) {
+        changes.nul = true;
+        std::replace(out.begin() + at, out.end(), '\0', ' ');
+    }
+    changes.surrogate =
+        replaceUnpairedSurrogates(out.data() + at, out.size() - at) > 0 || changes.surrogate;
 }

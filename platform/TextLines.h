@@ -30,7 +30,8 @@ struct LineSource {
         return read(bytes.data(), bytes.size(), bytes);
     }
 };
-// Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8.
+// Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8, and
+// ConversionError("not a text file: ...") for a NUL in a file that is not UTF-16.
 LineSource lineSource(QByteArrayView bytes);
 
 // Appends a station whose texts were cut from a source's lines: as views into the bytes where the
@@ -87,6 +88,11 @@ void forEachLine(const Char* p, qsizetype n, Take&& take, bool* nul = nullptr)
     }
 }
 
-// Appends a value (WTF-8) as UTF-8 with each CR LF, CR or LF as one blank and each unpaired
-// surrogate as U+FFFD; tells which of the two it met.
-void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* surrogate);
+// Appends a value (WTF-8) as UTF-8 with each CR LF, CR or LF as one blank, each NUL (which would
+// make the file no text) as a blank and each unpaired surrogate as U+FFFD; tells which it met.
+struct FlatTextChanges {
+    bool lineBreak = false;
+    bool nul = false;
+    bool surrogate = false;
+};
+void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, FlatTextChanges& changes);

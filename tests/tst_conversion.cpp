@@ -52,6 +52,8 @@ private slots:
     void emptySourceWritesNothing();
     void noAddressWritesNothing_data();
     void noAddressWritesNothing();
+    void binaryIsNoText_data();
+    void binaryIsNoText();
     void completionSaysWhatWasWritten_data();
     void completionSaysWhatWasWritten();
     void formatMessageEndsConversionOnly();
@@ -400,6 +402,39 @@ void TestConversion::noAddressWritesNothing()
     }
     QCOMPARE(readBytes(targetPath), previous);
     QCOMPARE(entries(m_out), QStringList{into.fileName});
+}
+
+void TestConversion::binaryIsNoText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("offset");
+    const QByteArray zeros(4096, '\0');
+    QTest::newRow("radio-txt after a station") << u"radio-txt"_s << "A;http://a\r\n" + zeros << 12;
+    QTest::newRow("m3u of zeros") << u"m3u"_s << zeros << 0;
+    QTest::newRow("m3u with a mark")
+        << u"m3u"_s << "\xEF\xBB\xBF#EXTM3U\nhttp://a\0b\n" + zeros << 19;
+    QTest::newRow("mpcpl") << u"mpcpl"_s << "MPCPLAYLIST\r\n1,filename,\0" + zeros << 24;
+}
+
+void TestConversion::binaryIsNoText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, offset);
+    const QString input = m_dir.filePath(u"binary"_s);
+    writeBytes(input, bytes);
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    try {
+        conversion.convert(findSourceFormat(kind), findTargetFormat(u"pls"_s));
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), u"not a text file: a NUL byte at offset %1"_s.arg(offset));
+        QCOMPARE(error.path(), input);
+    }
+    QVERIFY(entries(m_out).isEmpty());
 }
 
 void TestConversion::completionSaysWhatWasWritten_data()

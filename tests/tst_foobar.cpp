@@ -149,6 +149,18 @@ void TestFoobar::failures_data()
                                    << u"no such column: url"_s;
     QTest::newRow("no column name") << QByteArray("CREATE TABLE radio(title, url);") << QByteArray()
                                     << u"no such column: name"_s;
+    // %1: the path, %2: the file's size.
+    const QString endless = u"%1: the table radio gives more than a database of %2 bytes can hold "
+                            u"(a view without end?); nothing was read"_s;
+    QTest::newRow("a view without end")
+        << QByteArray("CREATE VIEW radio AS WITH RECURSIVE r(name, url) AS "
+                      "(SELECT 'a', 'http://a' UNION ALL SELECT name, url FROM r) SELECT * FROM r;")
+        << QByteArray() << endless;
+    QTest::newRow("a view of texts without end")
+        << QByteArray(
+               "CREATE VIEW radio AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+               "FROM r) SELECT printf('%.*c', 100000, 'x') AS name, 'http://a' AS url FROM r;")
+        << QByteArray() << endless;
 }
 
 void TestFoobar::failures()
@@ -160,7 +172,9 @@ void TestFoobar::failures()
         writeBytes(m_db, bytes);
     else
         makeDatabase(m_db, sql);
-    QCOMPARE(readFailure(m_db), message);
+    QCOMPARE(readFailure(m_db), message.contains(u"%1"_s)
+                                    ? message.arg(shown(m_db)).arg(QFileInfo(m_db).size())
+                                    : message);
 }
 
 void TestFoobar::lockedDatabaseFailsAtOnce()

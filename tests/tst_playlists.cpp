@@ -214,11 +214,11 @@ void TestPlaylists::m3uWriter()
                         "#EXTINF:-1,Two lines\nhttp://x/ \n"
                         "#EXTINF:-1,\nhttp://empty-title/\n"
                         "#EXTINF:-1,Lone \xEF\xBF\xBD\nhttp://s/\n"
-                        "#EXTINF:-1,NUL address (found by fuzz_m3u)\n") +
-                 QByteArray("\0x\n", 3));
+                        "#EXTINF:-1,NUL address (found by fuzz_m3u)\n x\n"));
     QCOMPARE(kindsOf(report),
              (QList<Notice::Kind>{Notice::Kind::MissingAddress, Notice::Kind::LineBreaks,
-                                  Notice::Kind::NotUtf8, Notice::Kind::CommentAddress}));
+                                  Notice::Kind::NotUtf8, Notice::Kind::CommentAddress,
+                                  Notice::Kind::NulAsBlank}));
     QCOMPARE(report.notices()[0].count, 2);
     QCOMPARE(report.notices()[0].firstNumber, 2);
     QCOMPARE(report.notices()[1].firstNumber, 3);

@@ -15,6 +15,7 @@ private slots:
     void lines();
     void lineWithoutTwoFields_data();
     void lineWithoutTwoFields();
+    void utf16WithoutMarkIsNoText();
     void file_data();
     void file();
     void openFailure();
@@ -83,6 +84,11 @@ void TestRadioTxt::fields()
         encodings.append(encodeAnsi(line));
     for (const QByteArray& bytes : encodings) {
         const auto owner = std::make_shared<const QByteArray>(bytes);
+        if (line.contains(QChar(0))) {
+            // The NUL cut is UTF-16's; a file of bytes with a NUL is no text.
+            QVERIFY_THROWS_EXCEPTION(ConversionError, parseRadioTxt(*owner, owner));
+            continue;
+        }
         for (const Stations& stations :
              {parseRadioTxt(*owner, owner), parseRadioTxtGeneral(bytes)}) {
             QCOMPARE(stations.size(), 1);
@@ -126,7 +132,18 @@ void TestRadioTxt::lineWithoutTwoFields_data()
     QTest::newRow("two line ends at the end") << QByteArray("a;1\r\n\r\n");
     QTest::newRow("only a line end") << QByteArray("\r\n");
     QTest::newRow("unclosed quote") << QByteArray("a;1\r\n\"b;2\r\n");
-    QTest::newRow("utf-16 without mark reaches a NUL at once") << utf16le(u"a;1"_s, false);
+}
+
+void TestRadioTxt::utf16WithoutMarkIsNoText()
+{
+    // Read as ANSI, its second byte is a NUL: no text of that code page, and said so.
+    try {
+        parseRadioTxt(utf16le(u"a;1"_s, false));
+        QFAIL("no error");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), u"not a text file: a NUL byte at offset 1"_s);
+        QCOMPARE(error.presentation(), ConversionError::Presentation::ErrorBox);
+    }
 }
 
 void TestRadioTxt::lineWithoutTwoFields()
