@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <iterator>
 
 namespace win32 {
@@ -234,14 +236,26 @@ bool ReplacingFile::commit()
         discard();
         return false;
     }
-    // The old file's attributes, ACL and owner stay with the name.
-    bool replaced = ReplaceFileW(m_target.c_str(), m_temp.c_str(), nullptr,
-                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced && GetLastError() == ERROR_FILE_NOT_FOUND &&
-        GetFileAttributesW(m_target.c_str()) == INVALID_FILE_ATTRIBUTES)
-        replaced = MoveFileExW(m_temp.c_str(), m_target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!replaced) {
+    // What Windows keeps with a name goes to the new file first: its attributes and its access
+    // rights. (ReplaceFileW would, on Windows; Wine's drops the attributes and leaves a file of
+    // its own behind when it fails.)
+    const DWORD attributes = GetFileAttributesW(m_target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        PACL dacl = nullptr;
+        PSECURITY_DESCRIPTOR security = nullptr;
+        if (GetNamedSecurityInfoW(m_target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &dacl, nullptr, &security) == ERROR_SUCCESS) {
+            SetNamedSecurityInfoW(m_temp.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, dacl, nullptr);
+            LocalFree(security);
+        }
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes & kKept)
+            SetFileAttributesW(m_temp.c_str(), attributes & kKept);
+    }
+    if (!MoveFileExW(m_temp.c_str(), m_target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         m_error = GetLastError();
         discard();
         return false;

@@ -40,8 +40,8 @@ private:
 bool namesExistingFile(const std::wstring& path);
 
 // Writes a temporary file beside the target and puts it in the target's place, written through,
-// only once every byte has been written and flushed: ReplaceFileW where the target exists, so the
-// file keeps its attributes and security, else MoveFileExW. A failure leaves the target as it was
+// only once every byte has been written and flushed, by MoveFileExW; the new file takes the old
+// one's attributes and access rights first. A failure leaves the target as it was
 // and removes the temporary; so does a console's Ctrl+C, Ctrl+Break or close once
 // handleConsoleEvents has run. A target that is no disk file (NUL, a console, a pipe) is written
 // into as it is.

@@ -210,6 +210,25 @@ void replacing(const std::wstring& dir)
         CHECK(namesIn(dir) == std::vector<std::wstring>{L"radio.pls"});
     }
     {
+        // The name keeps what Windows keeps with a file (attributes, access rights).
+        g_case = "replace, attributes kept";
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+        win32::ReplacingFile file(target);
+        CHECK(file.open() && file.write("kept", 4) && file.commit());
+        CHECK(readBytes(target) == "kept");
+        CHECK((GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0);
+        CHECK(namesIn(dir) == std::vector<std::wstring>{L"radio.pls"});
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        writeBytes(target, "new");
+    }
+    {
+        g_case = "replace, NUL written into";
+        win32::ReplacingFile file(L"NUL");
+        CHECK(file.open() && file.write("gone", 4) && file.commit());
+        CHECK(GetFileAttributesW((dir + L"\\NUL").c_str()) == INVALID_FILE_ATTRIBUTES ||
+              namesIn(dir) == std::vector<std::wstring>{L"radio.pls"});
+    }
+    {
         g_case = "replace, missing directory";
         win32::ReplacingFile file(dir + L"\\missing\\radio.pls");
         CHECK(!file.open() && file.error() == ERROR_PATH_NOT_FOUND);
