@@ -6,10 +6,10 @@ TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libexpat
 # The Debian package: cpack's dependencies from the shared libraries need dpkg-shlibdeps and file.
 TUNERIX_PACKAGE_PACKAGES=(dpkg-dev file)
 # The tests also compile the Windows resources and the Windows layer with MinGW-w64 and run that
-# layer's test under Wine, and check the Debian package (lintian, the desktop entry, the manual
-# pages).
+# layer's test under Wine, check the Debian package (lintian, the desktop entry, the manual
+# pages), and write onto a FAT image mounted through FUSE.
 TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 cpp lintian
-    desktop-file-utils man-db xvfb xauth clang-format)
+    desktop-file-utils man-db xvfb xauth clang-format dosfstools fusefat)
 # ./fuzz.sh builds with clang's libFuzzer.
 TUNERIX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 

@@ -7,6 +7,7 @@
 #include "formats/M3uPlaylist.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <fcntl.h>
@@ -70,6 +71,7 @@ private slots:
     void namesThatAreNoUtf8();
     void namesAtTheSystemsLimits();
     void symbolicLinkStays();
+    void fatTakesNoMode();
     void sourceCutShortWhileMapped();
 
 private:
@@ -287,6 +289,36 @@ void TestReplace::symbolicLinkStays()
     QVERIFY(QFileInfo(m_dir->filePath(u"out/radio.m3u8"_s)).isSymLink());
     QCOMPARE(readBytes(m_dir->filePath(u"real/radio.m3u8"_s)), kM3u);
     QCOMPARE(entries(m_dir->filePath(u"real"_s)), QStringList{u"radio.m3u8"_s});
+}
+
+void TestReplace::fatTakesNoMode()
+{
+    // FAT through FUSE, as a USB stick is mounted without root: it can hold no mode.
+    const QString fusefat = QStandardPaths::findExecutable(u"fusefat"_s);
+    const QString mkfs =
+        QStandardPaths::findExecutable(u"mkfs.vfat"_s, {u"/sbin"_s, u"/usr/sbin"_s});
+    if (fusefat.isEmpty() || mkfs.isEmpty() || access("/dev/fuse", R_OK | W_OK) != 0)
+        QSKIP("needs fusefat, mkfs.vfat and /dev/fuse");
+    const QString image = m_dir->filePath(u"fat.img"_s), mount = m_dir->filePath(u"stick"_s);
+    QVERIFY(QDir().mkpath(mount));
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(4 << 20));
+    file.close();
+    QCOMPARE(QProcess::execute(mkfs, {image}), 0);
+    QProcess mounting;
+    mounting.start(fusefat, {u"-o"_s, u"rw+"_s, image, mount});
+    if (!mounting.waitForFinished(30000) || mounting.exitCode() != 0)
+        QSKIP("fusefat could not mount the image here");
+    const Run first = shell(u"exec \"$0\" --to pls --output-dir stick radio.txt"_s, m_path);
+    const Run second = shell(u"exec \"$0\" --to pls --output-dir stick radio.txt"_s, m_path);
+    const QByteArray written = readBytes(mount + u"/radio.pls"_s);
+    const QStringList names = entries(mount);
+    QProcess::execute(u"umount"_s, {mount});
+    QCOMPARE(first.status, 0);
+    QCOMPARE(second.status, 0); // replacing, too
+    QCOMPARE(second.err, QString());
+    QVERIFY(written.startsWith("[playlist]\r\nnumberofentries=2\r\n"));
+    QCOMPARE(names.join(u","_s), u"radio.pls"_s);
 }
 
 void TestReplace::sourceCutShortWhileMapped()
