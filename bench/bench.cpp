@@ -219,6 +219,23 @@ struct Operation {
     void stop() { seconds = ::seconds(timer); }
 };
 
+// The list whose favourites file is largest beside it: bare short addresses, one a line, so that
+// the writer's cost a station shows against the fewest bytes.
+QString shortAddressesFile(const QString& dir, qint64 n)
+{
+    return u"%1/short-%2.m3u"_s.arg(dir).arg(n);
+}
+
+void generateShortAddresses(const QString& path, qint64 n)
+{
+    QFile file(path);
+    QByteArray bytes = "#EXTM3U\n";
+    for (qint64 i = 0; i < n; ++i)
+        bytes += "http://a/" + QByteArray::number(i) + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 void generate(Operation& op)
 {
     // In a child, so that the parent, whose memory a spawned child starts with, stays small.
@@ -232,6 +249,7 @@ void generate(Operation& op)
     WriteMpcPlaylist(stations, playlistFile(op.dir, op.n, u"mpcpl"_s), op.report);
     WriteAsxPlaylist(stations, playlistFile(op.dir, op.n, u"asx"_s), op.report);
     generateDatabase(databaseFile(op.dir, op.n), stations);
+    generateShortAddresses(shortAddressesFile(op.dir, op.n), op.n);
     QFile huge(hugeCountFile(op.dir));
     if (!huge.open(QIODevice::WriteOnly) ||
         huge.write("[playlist]\r\nnumberofentries=2147483647\r\nfile1=a\r\nfile2=b\r\n"
@@ -379,6 +397,12 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+// No conversion may need more memory than this multiple of the larger of its source and target
+// (both, when the target is updated) and the process's own start (Qt, the libraries).
+constexpr double kPeakBound = 4.0;
+constexpr double kPeakAllowance = 48e6;
+int g_overTheBound = 0;
+
 struct WholeConversion {
     const char* name;
     QString from, to, source;
@@ -410,6 +434,7 @@ void wholeConversions(qint64 n, const QString& dir,
         {"radio.m3u8 -> radio.pls", u"m3u"_s, u"pls"_s, playlistFile(dir, n, u"m3u8"_s), 0},
         {"radio.asx -> radio.pls", u"asx"_s, u"pls"_s, playlistFile(dir, n, u"asx"_s), 0},
         {"radio.mpcpl -> radio.pls", u"mpcpl"_s, u"pls"_s, playlistFile(dir, n, u"mpcpl"_s), 0},
+        {"short m3u -> favorites.cfg", u"m3u"_s, u"kavelo"_s, shortAddressesFile(dir, n), 0},
     };
     for (const WholeConversion& c : conversions) {
         QList<double> ours, reference;
@@ -443,11 +468,15 @@ void wholeConversions(qint64 n, const QString& dir,
                                   : qMax(QFileInfo(c.source).size(), QFileInfo(written).size());
         const double t = median(ours), d = median(reference);
         times[u"whole "_s + QString::fromLatin1(c.name)][n] = t;
-        std::printf("%-28s %9lld %10.1f %9.1f %6.1f %6s%s %9.1f %7.2f\n", c.name,
+        // The bound the README promises for every conversion.
+        const bool bounded = double(peak) <= kPeakBound * double(larger) + kPeakAllowance;
+        std::printf("%-28s %9lld %10.1f %9.1f %6.1f %6s%s %9.1f %7.2f%s\n", c.name,
                     static_cast<long long>(n), t * 1e3, d * 1e3, t / d,
                     c.target > 0 ? qPrintable(QString::number(c.target, 'f', 1)) : "-",
                     c.againstShell ? " (shell)" : "        ", double(peak) / 1e6,
-                    double(peak) / double(larger));
+                    double(peak) / double(larger), bounded ? "" : "  OVER THE BOUND");
+        if (!bounded)
+            ++g_overTheBound;
         std::fflush(stdout);
     }
 }
@@ -549,6 +578,9 @@ int main(int argc, char* argv[])
     const Measure huge = measure(self, u"read-pls-huge-count"_s, sizes.first(), dir);
     std::printf("\nnumberofentries=2147483647 with three entries: %.1f ms, peak %.1f MB\n",
                 huge.seconds * 1e3, double(huge.peakBytes) / 1e6);
+    std::printf("\nmemory: %s (peak <= %.0f x the larger file + %.0f MB)\n",
+                g_overTheBound == 0 ? "every conversion within its bound" : "OVER THE BOUND",
+                kPeakBound, kPeakAllowance / 1e6);
     std::printf("\nscaling (time at 10x the stations / time):\n");
     for (const auto& [op, byN] : times) {
         std::printf("  %-28s", qPrintable(op));
@@ -558,5 +590,5 @@ int main(int argc, char* argv[])
                         std::next(it)->second / it->second);
         std::printf("\n");
     }
-    return 0;
+    return g_overTheBound == 0 ? 0 : 1;
 }
