@@ -17,6 +17,7 @@ Effect effect(Notice::Kind kind)
     switch (kind) {
     case Notice::Kind::WrittenAsUtf16:
     case Notice::Kind::RelativeAddress:
+    case Notice::Kind::StreamVariants:
     case Notice::Kind::CountCapped:
     case Notice::Kind::EmptyFileEntry:
     case Notice::Kind::OwnerChanged:
@@ -24,6 +25,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::LineBreaks:
     case Notice::Kind::NulAsBlank:
     case Notice::Kind::Unencodable:
+    case Notice::Kind::PercentEncoded:
     case Notice::Kind::NotXml:
     case Notice::Kind::NotUtf8:
     case Notice::Kind::BeyondPlayers:
@@ -155,6 +157,10 @@ QString sentence(const Notice& n)
     case Notice::Kind::LineBreaks:
         return u"line breaks written as blanks in %2 for %1"_s.arg(stationCount(n.count), n.file) +
                first(n);
+    case Notice::Kind::PercentEncoded:
+        return u"%1 written to %2 with percent-encoded characters that the ANSI code page cannot "
+               u"hold"_s.arg(counted(n.count, u"address"_s, u"addresses"_s), n.file) +
+               first(n);
     case Notice::Kind::NulAsBlank:
         return u"NUL characters, which a text file cannot hold, written as blanks in %2 for %1"_s
                    .arg(stationCount(n.count), n.file) +
@@ -185,6 +191,9 @@ QString sentence(const Notice& n)
         return u"%1 in %2 with an address relative to its folder, kept as written"_s.arg(
                    stationCount(n.count), n.file) +
                first(n);
+    case Notice::Kind::StreamVariants:
+        return u"%2 is an HLS master playlist: its %1 are variants of one stream, not stations of "
+               u"their own"_s.arg(stationCount(n.count), n.file);
     case Notice::Kind::NotXml:
         return u"characters that XML cannot hold left out of %2 for %1"_s.arg(stationCount(n.count),
                                                                               n.file) +

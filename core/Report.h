@@ -14,12 +14,14 @@ struct Notice {
         LineBreaks,      // line breaks in a title or address written as blanks
         NulAsBlank,      // NUL characters, which would make a text file none, written as blanks
         Unencodable,     // characters the code page cannot hold written as "?"
+        PercentEncoded,  // an address's characters the code page cannot hold percent-encoded
         WrittenAsUtf16,  // the favourites file written as UTF-16LE to keep such characters
         ReaderLimit,     // stations after the reader's last section left unread
         CountCapped,     // a PLS count above the limit: only numbers with entries read beyond it
         BeyondCount,     // PLS entries numbered above the file's count left unread
         SkippedElement,  // JSON array elements that are not stations left out
         RelativeAddress, // addresses relative to the playlist's folder, kept as written
+        StreamVariants,  // an HLS master playlist's variants of one stream, read as stations
         NotXml,          // characters that XML 1.0 cannot hold left out
         NotUtf8,         // unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD
         CommentAddress,  // an address starting with "#", which M3U reads as a comment, left out

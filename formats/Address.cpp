@@ -29,6 +29,36 @@ bool isRelativeAddress(QByteArrayView address)
     return true;
 }
 
+QString addressForAnsi(QStringView address, bool* encoded)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(address.size());
+    for (qsizetype i = 0; i < address.size();) {
+        const bool pair = address[i].isHighSurrogate() && i + 1 < address.size() &&
+                          address[i + 1].isLowSurrogate();
+        const QStringView character = address.sliced(i, pair ? 2 : 1);
+        i += character.size();
+        if (!character.front().isSurrogate() || pair) {
+            if (ansiCanHold(character)) {
+                out += character;
+                continue;
+            }
+        }
+        const QByteArray utf8 = character.front().isSurrogate() && !pair
+                                    ? QByteArray("\xEF\xBF\xBD")
+                                    : character.toUtf8();
+        for (const char byte : utf8) {
+            const auto b = static_cast<unsigned char>(byte);
+            out += u'%';
+            out += QLatin1Char(kHex[b >> 4]);
+            out += QLatin1Char(kHex[b & 0xF]);
+        }
+        *encoded = true;
+    }
+    return out;
+}
+
 void noteRelativeAddress(const Stations& stations, const QString& fileName, Report& report)
 {
     const qsizetype i = stations.size() - 1;

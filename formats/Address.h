@@ -22,6 +22,11 @@ inline bool hasNoAddress(QByteArrayView address)
     return addressStart(address) == address.size();
 }
 
+// An address for a file in the ANSI code page: every character the code page cannot hold as its
+// UTF-8 bytes percent-encoded (an IRI made a URI, RFC 3987 3.1), an unpaired surrogate as U+FFFD's,
+// where a "?" would start a query and point the station elsewhere. *encoded when any was.
+QString addressForAnsi(QStringView address, bool* encoded);
+
 // Whether station i has no address, which the playlist writers leave out; counted when so.
 bool leftOutWithoutAddress(const Stations& stations, qsizetype i, const QString& fileName,
                            Report& report);

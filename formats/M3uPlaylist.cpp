@@ -1,5 +1,6 @@
 #include "formats/M3uPlaylist.h"
 
+#include "core/ConversionError.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -19,18 +20,50 @@ template <typename Char> void trim(const Char* p, qsizetype& begin, qsizetype& e
         --end;
 }
 
-template <typename Char> bool startsWithExtinf(const Char* p, qsizetype n)
+// Whether a line starts with a tag (upper case), in any letter case.
+template <typename Char> bool startsWithTag(const Char* p, qsizetype n, QByteArrayView tag)
 {
-    static constexpr char kTag[] = "#EXTINF:";
-    if (n < 8)
+    if (n < tag.size())
         return false;
-    for (int i = 0; i < 8; ++i) {
+    for (qsizetype i = 0; i < tag.size(); ++i) {
         const Char c = p[i];
         const Char upper = c >= Char('a') && c <= Char('z') ? Char(c - 32) : c;
-        if (upper != Char(kTag[i]))
+        if (upper != Char(tag[i]))
             return false;
     }
     return true;
+}
+
+template <typename Char> bool startsWithExtinf(const Char* p, qsizetype n)
+{
+    return startsWithTag(p, n, "#EXTINF:");
+}
+
+// HLS: a media playlist lists the segments of one stream, a master playlist its variants.
+enum class Hls { None, Media, Master };
+
+bool mayHoldHlsTags(QByteArrayView text)
+{
+    return text.contains("#EXT-X-") || text.contains("#ext-x-");
+}
+
+bool mayHoldHlsTags(QStringView text)
+{
+    return text.contains(u"#EXT-X-", Qt::CaseInsensitive);
+}
+
+template <typename Char> Hls hlsKind(const Char* p, qsizetype size)
+{
+    Hls kind = Hls::None;
+    forEachLine(p, size, [&](qsizetype begin, qsizetype end) {
+        trim(p, begin, end);
+        if (startsWithTag(p + begin, end - begin, "#EXT-X-TARGETDURATION") ||
+            startsWithTag(p + begin, end - begin, "#EXT-X-MEDIA-SEQUENCE"))
+            kind = Hls::Media;
+        else if (kind == Hls::None && startsWithTag(p + begin, end - begin, "#EXT-X-STREAM-INF"))
+            kind = Hls::Master;
+    });
+    return kind;
 }
 
 // Calls station(titleBegin, titleEnd, addressBegin, addressEnd) for every address line, with the
@@ -76,12 +109,31 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
     stations.reserve(bytes.size() / 64, owner ? 0 : bytes.size());
     if (owner)
         stations.referTo(std::move(owner), bytes);
+    Hls hls = Hls::None;
     source.visit([&](const auto* units, qsizetype size, auto text) {
+        // Every HLS tag starts so, in capitals: a file without one is no HLS playlist, found at
+        // memchr's pace.
+        if (mayHoldHlsTags(text))
+            hls = hlsKind(units, size);
+        if (hls == Hls::Media)
+            return;
         forEachStation(units, size, [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
             appendFromLines(stations, source, text.sliced(tb, te - tb), text.sliced(ab, ae - ab));
             noteRelativeAddress(stations, fileName, report);
         });
     });
+    if (hls == Hls::Media)
+        throw ConversionError(
+            u"%1 is an HLS playlist (the segments of one stream), not a list of "
+            u"stations; use the address it was fetched from as the station"_s.arg(fileName));
+    if (hls == Hls::Master && !stations.isEmpty()) {
+        Notice notice;
+        notice.kind = Notice::Kind::StreamVariants;
+        notice.file = fileName;
+        notice.count = stations.size();
+        notice.firstNumber = 1;
+        report.add(notice);
+    }
     return stations;
 }
 

@@ -99,8 +99,10 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
     // Every number up to the count adds a station, with or without entries, up to the limit.
     const qint64 limit = qBound(0, count, countLimit);
     stations.reserve(limit, 0);
-    for (qint64 n = 1; n <= limit; ++n)
+    for (qint64 n = 1; n <= limit; ++n) {
         entries.append(n, stations);
+        noteRelativeAddress(stations, fileName, report);
+    }
 
     // Beyond the limit, and without a count, only the numbers the file has entries for, so that
     // the stations are bounded by the file's size whatever the count says.
@@ -114,8 +116,10 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
     sortUnique(numbers);
     sortUnique(unread);
     stations.reserve(stations.size() + numbers.size(), 0);
-    for (const qint64 n : numbers)
+    for (const qint64 n : numbers) {
         entries.append(n, stations);
+        noteRelativeAddress(stations, fileName, report);
+    }
     if (counted && count > countLimit && numbers.size() < count - countLimit) {
         Notice notice;
         notice.kind = Notice::Kind::CountCapped;
@@ -158,6 +162,21 @@ void appendWindows1252(QByteArray& out, const Stations::Text& text, bool* lost)
     out.resize(wtf8ToWindows1252(text.bytes, out.data() + at, lost) - out.constData());
 }
 
+// An address in the ANSI code page; what it cannot hold percent-encoded, and said.
+void appendAnsiAddress(QByteArray& out, QStringView url, const Stations& stations, qsizetype i,
+                       const QString& fileName, Report& report)
+{
+    bool lost = false;
+    const QByteArray ansi = encodeAnsi(url, &lost);
+    if (!lost) {
+        out.append(ansi);
+        return;
+    }
+    bool encoded = false;
+    out.append(encodeAnsi(addressForAnsi(url, &encoded)));
+    report.count(Notice::Kind::PercentEncoded, fileName, i + 1, stations.titel(i));
+}
+
 // One station through its decoded text: line breaks as blanks, the platform's encoder.
 QByteArray generalStation(const Stations& stations, qsizetype i, const QString& fileName,
                           Report& report)
@@ -169,13 +188,14 @@ QByteArray generalStation(const Stations& stations, qsizetype i, const QString& 
         url = lineBreaksAsBlanks(url);
         titel = lineBreaksAsBlanks(titel);
     }
-    bool lostUrl = false, lostTitel = false;
+    bool lostTitel = false;
     const QByteArray n = QByteArray::number(i + 1);
     QByteArray lines;
-    lines.append("file").append(n).append('=').append(encodeAnsi(url, &lostUrl));
+    lines.append("file").append(n).append('=');
+    appendAnsiAddress(lines, url, stations, i, fileName, report);
     lines.append("\r\ntitle").append(n).append('=').append(encodeAnsi(titel, &lostTitel));
     lines.append("\r\n");
-    if (lostUrl || lostTitel)
+    if (lostTitel)
         report.count(Notice::Kind::Unencodable, fileName, i + 1, titel);
     return lines;
 }
@@ -202,7 +222,13 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
         out.append("file");
         appendDecimal(out, i + 1);
         out.append('=');
+        const qsizetype urlAt = out.size();
         appendWindows1252(out, url, &lost);
+        if (lost) {
+            out.truncate(urlAt);
+            appendAnsiAddress(out, stations.url(i), stations, i, fileName, report);
+            lost = false;
+        }
         out.append("\r\ntitle");
         appendDecimal(out, i + 1);
         out.append('=');

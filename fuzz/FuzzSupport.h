@@ -77,6 +77,18 @@ inline bool allValidUtf8(const Stations& stations)
     return true;
 }
 
+// Whether any text holds a NUL, which the line-based writers write as a blank.
+inline bool anyNul(const Stations& stations)
+{
+    QByteArray scratch;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        if (stations.titelWtf8(i, scratch).contains('\0') ||
+            stations.urlWtf8(i, scratch).contains('\0'))
+            return true;
+    }
+    return false;
+}
+
 inline QString utf16Of(const uint8_t* data, size_t size)
 {
     QString text(qsizetype(size / 2), Qt::Uninitialized);

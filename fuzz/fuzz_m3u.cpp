@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(stations.size() <= qsizetype(size)); // a station per address line
-    // Unpaired surrogates (from UTF-16) come back as U+FFFD, as documented.
-    if (!allValidUtf8(stations))
+    // Unpaired surrogates (from UTF-16) come back as U+FFFD, and NULs as blanks, as documented.
+    if (!allValidUtf8(stations) || anyNul(stations))
         return 0;
     QByteArray bytes;
     writeM3u(stations, QStringLiteral("radio.m3u8"), report, [&](QByteArrayView b) {

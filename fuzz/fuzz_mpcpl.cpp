@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto owner = std::make_shared<const QByteArray>(bytesOf(data, size));
     Report again;
     FUZZ_CHECK(parseMpcPlaylist(*owner, QStringLiteral("x.mpcpl"), again, owner) == stations);
-    if (!allValidUtf8(stations))
+    if (!allValidUtf8(stations) || anyNul(stations))
         return 0;
     QByteArray bytes;
     writeMpcPlaylist(stations, QStringLiteral("radio.mpcpl"), report, [&](QByteArrayView b) {

@@ -41,20 +41,28 @@ Stations sourceStations(const uint8_t* data, size_t size)
 }
 
 // What the favourites writer keeps of a station list: stations with an address, each text as a
-// profile read gives it back, the reader's first 999.
+// profile read gives it back, the reader's first 999; a list without one it refuses.
 void checkFavorites(const Stations& stations)
 {
-    Report report;
-    ProfileFile file = ProfileFile::fromBytes({});
-    favoritesIntoProfile(file, stations, QStringLiteral("favorites.cfg"), report);
-    const Stations read =
-        favoritesFromProfile(ProfileFile::fromBytes(file.toBytes()), QStringLiteral("f"), report);
     Stations expected;
-    for (qsizetype i = 0; i < stations.size() && expected.size() < kFavoritesReaderLimit; ++i) {
+    bool anyAddress = false;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
         const QString url = ProfileFile::storedValue(stations.url(i));
-        if (!url.isEmpty())
+        anyAddress = anyAddress || !url.isEmpty();
+        if (!url.isEmpty() && expected.size() < kFavoritesReaderLimit)
             expected.append(ProfileFile::storedValue(stations.titel(i)), url);
     }
+    Report report;
+    ProfileFile file = ProfileFile::fromBytes({});
+    try {
+        favoritesIntoProfile(file, stations, QStringLiteral("favorites.cfg"), report);
+    } catch (const ConversionError&) {
+        FUZZ_CHECK(!anyAddress && !stations.isEmpty());
+        return;
+    }
+    FUZZ_CHECK(anyAddress || stations.isEmpty());
+    const Stations read =
+        favoritesFromProfile(ProfileFile::fromBytes(file.toBytes()), QStringLiteral("f"), report);
     FUZZ_CHECK(read == expected);
 }
 

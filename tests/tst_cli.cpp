@@ -530,7 +530,7 @@ void TestCli::newFormatsWarn()
                       u"reads as a comment, left out of radio.m3u8 (first: #1 \"A\")\n"_s);
 
     writeBytes(m_dir->filePath(u"list.pls"_s),
-               "[playlist]\nnumberofentries=1\nfile1=a\nfile2=b\ntitle2=B\n");
+               "[playlist]\nnumberofentries=1\nfile1=http://a\nfile2=http://b\ntitle2=B\n");
     run = tunerix({u"--to"_s, u"m3u"_s, u"list.pls"_s}, m_path);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, u"tunerix: warning: 1 station numbered above the count of 1 in list.pls left "

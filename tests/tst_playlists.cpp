@@ -79,6 +79,7 @@ private slots:
     void m3uLines_data();
     void m3uLines();
     void m3uWriter();
+    void hlsPlaylists();
     void relativeAddresses_data();
     void relativeAddresses();
 
@@ -223,6 +224,34 @@ void TestPlaylists::m3uWriter()
     QCOMPARE(report.notices()[0].firstNumber, 2);
     QCOMPARE(report.notices()[1].firstNumber, 3);
     QCOMPARE(serialize(writeM3u, Stations()), QByteArray("#EXTM3U\n"));
+}
+
+void TestPlaylists::hlsPlaylists()
+{
+    // A media playlist: the segments of one stream, no list of stations.
+    const QByteArray media = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n"
+                             "#EXTINF:9.9,\nsegment1.ts\n#EXTINF:9.9,\nsegment2.ts\n";
+    const QString refusal =
+        u"/some/dir/list.x is an HLS playlist (the segments of one stream), not a list "
+        u"of stations; use the address it was fetched from as the station"_s;
+    QCOMPARE(errorOf(parseM3u, media), refusal);
+    QCOMPARE(errorOf(parseM3u, "#EXTM3U\n#ext-x-media-sequence:7\nchunk.aac\n"), refusal);
+    QCOMPARE(errorOf(parseM3u, utf16le(QString::fromLatin1(media))), refusal);
+    // A master playlist: the variants of one stream, read and said.
+    Report report;
+    const Stations variants =
+        parse(parseM3u,
+              "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nhttp://a.example/low.m3u8\n"
+              "#EXT-X-STREAM-INF:BANDWIDTH=256000\nhttp://a.example/high.m3u8\n",
+              &report);
+    QCOMPARE(urlList(variants),
+             (QStringList{u"http://a.example/low.m3u8"_s, u"http://a.example/high.m3u8"_s}));
+    QCOMPARE(describe(report),
+             QStringList{
+                 u"/some/dir/list.x is an HLS master playlist: its 2 stations are variants of one "
+                 u"stream, not stations of their own"_s});
+    // A station list that merely names such a tag in a title stays one.
+    QCOMPARE(parse(parseM3u, "#EXTM3U\n#EXTINF:-1,#EXT-X-TARGETDURATION\nhttp://a/\n").size(), 1);
 }
 
 void TestPlaylists::relativeAddresses_data()

@@ -23,6 +23,25 @@ QByteArray written(const Stations& stations, Report* report = nullptr)
     return serialized(writePls, stations, u"radio.pls"_s, report);
 }
 
+// What the reader said beside the relative addresses, which rows with addresses such as "a" have.
+QList<Notice> beyondRelative(const Report& report)
+{
+    QList<Notice> notices;
+    for (const Notice& n : report.notices()) {
+        if (n.kind != Notice::Kind::RelativeAddress)
+            notices.append(n);
+    }
+    return notices;
+}
+
+QStringList describedBeyondRelative(const Report& report)
+{
+    QStringList lines;
+    for (const Notice& n : beyondRelative(report))
+        lines.append(describe(n));
+    return lines;
+}
+
 QString writeFailure(const Stations& stations, const QString& path)
 {
     Report report;
@@ -45,6 +64,7 @@ private slots:
     void missingAndExtraEntries();
     void realWorldFiles_data();
     void realWorldFiles();
+    void relativeAddressesSaid();
     void countIsBounded_data();
     void countIsBounded();
     void entriesAboveTheCountAreReported_data();
@@ -122,9 +142,9 @@ void TestPls::readsByTheProfileRules()
     const Stations read = ReadPlsPlaylist(path, fromDisk);
     QCOMPARE(titelList(read), titles);
     QCOMPARE(urlList(read), urls);
-    QCOMPARE(describe(fromDisk), notices);
+    QCOMPARE(describedBeyondRelative(fromDisk), notices);
     QVERIFY(readPls(ProfileFile::fromBytes(bytes), u"radio.pls"_s, fromMemory) == read);
-    QCOMPARE(describe(fromMemory), notices);
+    QCOMPARE(describedBeyondRelative(fromMemory), notices);
 }
 
 void TestPls::countForms_data()
@@ -226,6 +246,19 @@ void TestPls::realWorldFiles()
     QVERIFY(report.isEmpty());
 }
 
+void TestPls::relativeAddressesSaid()
+{
+    Report report;
+    const Stations stations =
+        read("[playlist]\r\nfile1=music/a.mp3\r\nfile2=http://b\r\nfile3=C:\\c.mp3\r\n"
+             "file4=../d.mp3\r\ntitle4=D\r\nnumberofentries=4\r\n",
+             &report);
+    QCOMPARE(stations.size(), 4);
+    QCOMPARE(describe(report),
+             QStringList{u"2 stations in x.pls with an address relative to its folder, kept as "
+                         u"written (first: #1 \"\")"_s});
+}
+
 void TestPls::countIsBounded_data()
 {
     QTest::addColumn<QByteArray>("count");
@@ -309,9 +342,10 @@ void TestPls::entriesAboveTheCountAreReported()
     QFETCH(QString, title);
     Report report;
     read(file, &report);
-    QCOMPARE(report.notices().size(), unread > 0 ? 1 : 0);
+    const QList<Notice> notices = beyondRelative(report);
+    QCOMPARE(notices.size(), unread > 0 ? 1 : 0);
     if (unread > 0) {
-        const Notice& n = report.notices().first();
+        const Notice& n = notices.first();
         QCOMPARE(n.kind, Notice::Kind::BeyondCount);
         QCOMPARE(n.count, unread);
         QCOMPARE(n.firstNumber, first);
@@ -337,6 +371,16 @@ void TestPls::writesExactLines_data()
         << QStringList{u"Café Радио €"_s} << QStringList{u"http://x/é"_s}
         << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=http://x/\xE9\r\n"
                       "title1=Caf\xE9 ????? \x80\r\n");
+    // A "?" in an address would start a query: what the code page lacks is percent-encoded there.
+    QTest::newRow("an address beyond the code page, percent-encoded")
+        << QStringList{u"Tokyo 日本"_s} << QStringList{u"http://radio.example/日本/café?q=€"_s}
+        << QByteArray("[playlist]\r\nnumberofentries=1\r\n"
+                      "file1=http://radio.example/%E6%97%A5%E6%9C%AC/caf\xE9?q=\x80\r\n"
+                      "title1=Tokyo ??\r\n");
+    QTest::newRow("a lone surrogate and an emoji in an address")
+        << QStringList{u"x"_s} << QStringList{u"http://a/"_s + QChar(0xD800) + u"/\U0001F600"_s}
+        << QByteArray("[playlist]\r\nnumberofentries=1\r\n"
+                      "file1=http://a/%EF%BF%BD/%F0%9F%98%80\r\ntitle1=x\r\n");
     QTest::newRow("line breaks become blanks")
         << QStringList{u"a\r\nb\rc\nd"_s} << QStringList{u"u\n[playlist]"_s}
         << QByteArray("[playlist]\r\nnumberofentries=1\r\nfile1=u [playlist]\r\n"
@@ -351,7 +395,9 @@ void TestPls::writesExactLines()
     QFETCH(QStringList, titles);
     QFETCH(QStringList, urls);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(written(stationsFromLists(titles, urls)), bytes);
+    const Stations stations = stationsFromLists(titles, urls);
+    QCOMPARE(written(stations), bytes);
+    QCOMPARE(serialized(writePlsGeneral, stations, u"radio.pls"_s), bytes);
 }
 
 void TestPls::writerTellsWhatItChanged()
@@ -368,6 +414,15 @@ void TestPls::writerTellsWhatItChanged()
     QCOMPARE(unencodable.firstTitle, u"Ж1"_s);
     QCOMPARE(report.notices()[1].kind, Notice::Kind::LineBreaks);
     QCOMPARE(report.notices()[1].firstNumber, 3);
+
+    // Addresses percent-encoded are counted apart from titles written with "?".
+    Report encoded;
+    written(stationsFromLists({u"A"_s, u"Б"_s}, {u"http://a/Б"_s, u"http://b/Б"_s}), &encoded);
+    QCOMPARE(describe(encoded),
+             (QStringList{u"2 addresses written to radio.pls with percent-encoded characters that "
+                          u"the ANSI code page cannot hold (first: #1 \"A\")"_s,
+                          u"characters that the ANSI code page cannot hold written as \"?\" in "
+                          u"radio.pls for 1 station (first: #2 \"Б\")"_s}));
 
     // A station without an address keeps its numbered slot, which readers count, and is said.
     Report empty;
