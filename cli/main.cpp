@@ -1,5 +1,6 @@
 // tunerix: the converter for scripts and batch work, on the same core as the window.
-//   tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] FILE
+//   tunerix [-f KIND] [-t KIND] [-d DIR | -o FILE] [-u] [-q] FILE...   (FILE or -o: "-" for the
+//   standard streams)
 // Exit status: 0 converted, 1 the conversion failed, FILE names no existing file or its kind
 // cannot be told, 2 usage.
 
@@ -7,7 +8,7 @@
 #include "conversion/Detect.h"
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
-#include "formats/StationsJson.h"
+#include "formats/FavoritesList.h"
 #include "platform/FileIo.h"
 
 #include <QCommandLineParser>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -24,9 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char kUsage[] =
-    "Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] [--unique] "
-    "FILE...";
+const char kUsage[] = "Usage: tunerix [-f KIND] [-t KIND] [-d DIR | -o FILE] [-u] [-q] FILE...";
 
 QTextStream& out()
 {
@@ -40,10 +40,26 @@ QTextStream& err()
     return stream;
 }
 
+// Standard input, read into a file of that name in a directory of our own, so that every reader
+// can map it and every message name it as "standard input".
+struct StandardInput {
+    std::unique_ptr<QTemporaryDir> directory;
+    QString path;
+};
+StandardInput g_standardInput;
+
+// A text for the user: the file standard input went to named as such.
+QString forUser(QString text)
+{
+    if (!g_standardInput.path.isEmpty())
+        text.replace(QDir::toNativeSeparators(g_standardInput.path), u"standard input"_s);
+    return text;
+}
+
 // A path from outside as the system writes it, one line, its control characters visible.
 QString shown(const QString& path)
 {
-    return withVisibleControls(QDir::toNativeSeparators(path));
+    return withVisibleControls(forUser(QDir::toNativeSeparators(path)));
 }
 
 // ---- Parsing --------------------------------------------------------------------------------
@@ -55,7 +71,10 @@ struct Options {
     QString output;    // empty: the target's own name in the directory
     bool toStandardOutput = false;
     bool unique = false;
-    QStringList files; // absolute
+    bool quiet = false;
+    QStringList files; // absolute, or "-" for standard input
+    // --to names another kind than --output's extension: the extension's kind.
+    const TargetFormat* extensionSays = nullptr;
 };
 
 struct Usage {
@@ -127,17 +146,19 @@ QString helpText()
     return QString::fromLatin1(kUsage) +
            u"\n\nConverts the internet radio stations of FILE from one player's format into "
            "another's;\nthe stations of several FILEs, in the order given, go into one target.\n\n"
+           "A FILE of - reads standard input (its kind from --from or its content).\n\n"
            "Options:\n"
-           "  --from KIND        the kind of every FILE (told from each one's content, else its\n"
-           "                     extension, when left out)\n"
-           "  --to KIND          the kind to write (told from the extension of --output FILE\n"
-           "                     when left out)\n"
-           "  --output-dir DIR   where the target is written under its own name (default: the\n"
-           "                     current directory)\n"
-           "  --output FILE      the file to write instead\n"
-           "  --unique           leave out a station whose address an earlier one has\n"
-           "  -h, --help         this help\n"
-           "  -v, --version      the version\n\n"
+           "  -f, --from KIND        the kind of every FILE (told from each one's content, else\n"
+           "                         its extension, when left out)\n"
+           "  -t, --to KIND          the kind to write (told from the extension of --output FILE\n"
+           "                         when left out)\n"
+           "  -d, --output-dir DIR   where the target is written under its own name (default:\n"
+           "                         the current directory)\n"
+           "  -o, --output FILE      the file to write instead; - for standard output\n"
+           "  -u, --unique           leave out a station whose address an earlier one has\n"
+           "  -q, --quiet            no line for what was written (warnings stay)\n"
+           "  -h, --help             this help\n"
+           "  -v, --version          the version\n\n"
            "Source kinds:\n"_s +
            kindTable(sourceFormats(), [](const SourceFormat& f) { return f.files; }) +
            u"Target kinds:\n"_s +
@@ -154,7 +175,8 @@ QString helpText()
            "  tunerix --to kavelo radio.txt                 favorites.cfg from a semicolon list\n"
            "  tunerix --from pls --to m3u --output-dir out stations.pls\n"
            "  tunerix stations.pls --output radio.xspf      the kinds from content and name\n"
-           "  tunerix a.pls b.m3u8 --unique --output all.xspf  two lists into one\n\n"
+           "  tunerix a.pls b.m3u8 --unique --output all.xspf  two lists into one\n"
+           "  curl -s URL | tunerix -t m3u -o - -            a list from the network, as M3U\n\n"
            "Exit status: 0 converted, 1 the conversion failed, 2 a usage error.\n"_s;
 }
 
@@ -167,14 +189,15 @@ QString absolute(const QString& path)
 Parsed parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption from(u"from"_s, QString(), u"KIND"_s);
-    const QCommandLineOption to(u"to"_s, QString(), u"KIND"_s);
-    const QCommandLineOption outputDir(u"output-dir"_s, QString(), u"DIR"_s);
-    const QCommandLineOption output(u"output"_s, QString(), u"FILE"_s);
-    const QCommandLineOption unique(u"unique"_s, QString());
+    const QCommandLineOption from({u"f"_s, u"from"_s}, QString(), u"KIND"_s);
+    const QCommandLineOption to({u"t"_s, u"to"_s}, QString(), u"KIND"_s);
+    const QCommandLineOption outputDir({u"d"_s, u"output-dir"_s}, QString(), u"DIR"_s);
+    const QCommandLineOption output({u"o"_s, u"output"_s}, QString(), u"FILE"_s);
+    const QCommandLineOption unique({u"u"_s, u"unique"_s}, QString());
+    const QCommandLineOption quiet({u"q"_s, u"quiet"_s}, QString());
     const QCommandLineOption help({u"h"_s, u"help"_s}, QString());
     const QCommandLineOption version({u"v"_s, u"version"_s}, QString());
-    parser.addOptions({from, to, outputDir, output, unique, help, version});
+    parser.addOptions({from, to, outputDir, output, unique, quiet, help, version});
     if (!parser.parse(arguments))
         return Usage{parser.errorText()};
     if (parser.isSet(help))
@@ -183,13 +206,16 @@ Parsed parse(const QStringList& arguments)
         return Version{};
     if (parser.positionalArguments().isEmpty())
         return Usage{u"a FILE is needed"_s};
+    if (parser.positionalArguments().count(u"-"_s) > 1)
+        return Usage{u"standard input (-) can be read once"_s};
     if (parser.isSet(output) && parser.isSet(outputDir))
         return Usage{u"--output and --output-dir exclude each other"_s};
     // An unset variable must not quietly mean "here, under the fixed name".
     for (const auto* option : {&output, &outputDir}) {
         if (parser.isSet(*option) && parser.value(*option).isEmpty())
-            return Usage{u"--%1 needs a name; it was given an empty one"_s.arg(option->names()[0])};
+            return Usage{u"--%1 needs a name; it was given an empty one"_s.arg(option->names()[1])};
     }
+    const bool toDash = parser.isSet(output) && parser.value(output) == u"-"_s;
 
     Options options;
     if (parser.isSet(from)) {
@@ -201,6 +227,8 @@ Parsed parse(const QStringList& arguments)
         options.target = findTargetFormat(parser.value(to));
         if (!options.target)
             return Usage{unknownKind("target", parser.value(to), targetFormats())};
+    } else if (toDash) {
+        return Usage{u"--output - needs --to KIND: standard output has no extension"_s};
     } else if (parser.isSet(output)) {
         options.target = targetFormatForFile(parser.value(output));
         if (!options.target)
@@ -209,15 +237,20 @@ Parsed parse(const QStringList& arguments)
     } else {
         return Usage{u"--to KIND is needed, or --output FILE with a known extension"_s};
     }
-    options.toStandardOutput = options.target->standardOutputByDefault && !parser.isSet(output) &&
-                               !parser.isSet(outputDir);
+    options.toStandardOutput = toDash || (options.target->standardOutputByDefault &&
+                                          !parser.isSet(output) && !parser.isSet(outputDir));
     // Absolute before converting: the database reader changes the current directory.
     for (const QString& file : parser.positionalArguments())
-        options.files.append(absolute(file));
+        options.files.append(file == u"-"_s ? file : absolute(file));
     options.unique = parser.isSet(unique);
+    options.quiet = parser.isSet(quiet);
     options.outputDir = absolute(parser.value(outputDir));
-    if (parser.isSet(output))
+    if (parser.isSet(output) && !toDash) {
         options.output = absolute(parser.value(output));
+        const TargetFormat* named = targetFormatForFile(options.output);
+        if (named && named->write != options.target->write)
+            options.extensionSays = named;
+    }
     return options;
 }
 
@@ -236,7 +269,7 @@ QString failureLine(const ConversionError& error, const QString& fallbackPath)
     QString line = u"tunerix: "_s;
     if (!path.isEmpty() && !message.contains(QDir::toNativeSeparators(path)))
         line += QDir::toNativeSeparators(path) + u": "_s;
-    line += message;
+    line += forUser(message);
     if (error.systemError().isSet()) {
         const QString reason = systemReason(error.systemError());
         if (!reason.isEmpty() && !message.contains(reason))
@@ -254,46 +287,95 @@ int fail(const QString& path, const QString& text)
 void warn(const Report& report)
 {
     for (const Notice& notice : report.notices())
-        err() << "tunerix: warning: " << describe(notice) << '\n';
+        err() << "tunerix: warning: " << forUser(describe(notice)) << '\n';
 }
 
-// What was read: its kind, or for several files how many stations they gave.
+// What was read: its kind, or for several files how many stations they gave; and the kind a file
+// looks like when it is another than it was read as.
 QString readFrom(const Conversion& conversion, const QList<ConversionSource>& sources)
 {
-    if (sources.size() == 1)
-        return u"read as "_s + sources.first().format->cliName;
-    return u"%1 read from %2 files"_s.arg(stationCount(conversion.readStations()))
-        .arg(sources.size());
+    QString text = sources.size() == 1
+                       ? u"read as "_s + sources.first().format->cliName
+                       : u"%1 read from %2 files"_s.arg(stationCount(conversion.readStations()))
+                             .arg(sources.size());
+    for (const Conversion::LookAlike& file : conversion.lookAlikes()) {
+        text += sources.size() == 1
+                    ? u"; it looks like %1"_s.arg(file.looksLike->cliName)
+                    : u"; %1 looks like %2"_s.arg(shown(file.path), file.looksLike->cliName);
+    }
+    return text;
 }
 
 int reportSuccess(const Conversion& conversion, const Options& options,
                   const QList<ConversionSource>& sources)
 {
     warn(conversion.report());
+    if (options.extensionSays)
+        err() << "tunerix: warning: " << shown(QFileInfo(options.output).fileName()) << " gets "
+              << options.target->noun << "; its extension says " << options.extensionSays->cliName
+              << '\n';
     if (!options.toStandardOutput) {
         // Written into standard output (/dev/stdout), the stations keep it to themselves.
         QTextStream& line = isStandardOutput(conversion.writtenPath()) ? err() : out();
-        line << conversion.writtenSummary() << " (" << readFrom(conversion, sources) << ")\n";
+        if (!options.quiet)
+            line << forUser(conversion.writtenSummary()) << " (" << readFrom(conversion, sources)
+                 << ")\n";
         return 0;
     }
     QFile stdoutFile;
     Report written;
-    const bool ok =
-        stdoutFile.open(stdout, QIODevice::WriteOnly) &&
-        writeStationsJson(conversion.stations(), u"standard output"_s, written,
-                          [&](QByteArrayView bytes) {
-                              return stdoutFile.write(bytes.data(), bytes.size()) == bytes.size();
-                          }) &&
-        stdoutFile.flush();
+    const bool ok = stdoutFile.open(stdout, QIODevice::WriteOnly) &&
+                    options.target->serialize(
+                        conversion.stations(), u"standard output"_s, written,
+                        [&](QByteArrayView bytes) {
+                            return stdoutFile.write(bytes.data(), bytes.size()) == bytes.size();
+                        }) &&
+                    stdoutFile.flush();
     if (!ok) {
         err() << "tunerix: cannot write to standard output\n";
         return 1;
     }
     warn(written);
     // Standard output holds the stations; the line that says so goes beside the warnings.
-    err() << Conversion::wroteTo(written.written(), u"standard output"_s) << " ("
-          << readFrom(conversion, sources) << ")\n";
+    if (!options.quiet)
+        err() << Conversion::wroteTo(written.written(), u"standard output"_s) << " ("
+              << readFrom(conversion, sources) << ")\n";
     return 0;
+}
+
+// Standard input into a file of its own; false when it cannot be read or kept.
+bool takeStandardInput()
+{
+    g_standardInput.directory = std::make_unique<QTemporaryDir>();
+    if (!g_standardInput.directory->isValid())
+        return false;
+    g_standardInput.path = g_standardInput.directory->filePath(u"standard input"_s);
+    QFile in, kept(g_standardInput.path);
+    if (!in.open(stdin, QIODevice::ReadOnly) || !kept.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(piece.data(), piece.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return kept.flush();
+        if (kept.write(piece.constData(), got) != got)
+            return false;
+    }
+}
+
+// Whether writing the target would overwrite a source: refused (as cp refuses), but for the
+// favourites file's update in place, which keeps what it does not write.
+const ConversionSource* sourceAsTarget(const QList<ConversionSource>& sources,
+                                       const TargetFormat* target, const QString& targetPath)
+{
+    for (const ConversionSource& source : sources) {
+        if (sameFile(source.path, targetPath) &&
+            !(source.format->read == ReadFavoritesList && target->write == WriteFavoritesList))
+            return &source;
+    }
+    return nullptr;
 }
 
 // ---- Running --------------------------------------------------------------------------------
@@ -304,8 +386,15 @@ public:
     QString lastMessage;
 };
 
-int run(const Options& options)
+int run(Options options)
 {
+    for (QString& file : options.files) {
+        if (file != u"-"_s)
+            continue;
+        if (!takeStandardInput())
+            return fail(u"-"_s, u"standard input cannot be read"_s);
+        file = g_standardInput.path;
+    }
     for (const QString& file : options.files) {
         const PathKind kind = pathKind(file);
         if (kind == PathKind::Directory)
@@ -330,6 +419,15 @@ int run(const Options& options)
                             "(one of %1)"_s.arg(kindNames(sourceFormats())));
             sources.append({file, format});
         }
+        if (!options.toStandardOutput) {
+            const QString targetPath = options.output.isEmpty()
+                                           ? options.outputDir + u'/' + options.target->fileName
+                                           : options.output;
+            if (sourceAsTarget(sources, options.target, targetPath))
+                return fail(targetPath, options.output.isEmpty()
+                                            ? u"is the source too; give --output"_s
+                                            : u"is the source too; give another --output"_s);
+        }
         outcome = conversion.convert(sources, options.toStandardOutput ? nullptr : options.target,
                                      options.output, options.unique);
     } catch (const ConversionError& error) {
@@ -337,7 +435,7 @@ int run(const Options& options)
         return 1;
     } catch (const std::exception& error) {
         return fail(options.files.first(),
-                    withVisibleControls(QString::fromLocal8Bit(error.what())));
+                    withVisibleControls(forUser(QString::fromLocal8Bit(error.what()))));
     }
 
     switch (outcome) {

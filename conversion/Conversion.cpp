@@ -52,7 +52,28 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
             error.setPathUnlessSet(source.path);
             throw;
         }
-        m_user.showMessage({error.message(), {}, {}, false});
+        // The text stays; below it, where the file went wrong and what it may be instead.
+        QString text = error.message();
+        const SourceFormat* looksLike = otherKindItLooksLike(source);
+        const bool window = m_names == KindNames::WindowEntries;
+        if (window) {
+            QStringList extra;
+            if (error.line() > 0)
+                extra.append(u"Line %1."_s.arg(error.line()));
+            if (looksLike)
+                extra.append(u"It looks like %1."_s.arg(looksLike->entry));
+            if (!extra.isEmpty())
+                text += u"\r\n"_s + extra.join(u' ');
+        } else {
+            QStringList extra;
+            if (error.line() > 0)
+                extra.append(u"line %1"_s.arg(error.line()));
+            if (looksLike)
+                extra.append(u"it looks like %1; try --from %1"_s.arg(looksLike->cliName));
+            if (!extra.isEmpty())
+                text += u"\r\n"_s + extra.join(u"; "_s);
+        }
+        m_user.showMessage({text, {}, {}, false});
         m_rejectedPath = source.path;
         *rejected = true;
         return {};
@@ -62,6 +83,9 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
         error.setPathUnlessSet(source.path);
         throw error;
     }
+    // A wrong kind may parse all the same (a semicolon list read as M3U): worth a word.
+    if (const SourceFormat* looksLike = otherKindItLooksLike(source))
+        m_lookAlikes.append({source.path, source.format, looksLike});
     return stations;
 }
 
@@ -71,6 +95,7 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
 {
     m_report = Report();
     m_writtenPath.clear();
+    m_lookAlikes.clear();
     for (const ConversionSource& source : sources) {
         if (!namesExistingFile(source.path))
             return Outcome::NoSourceFile;
@@ -162,12 +187,20 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
     }
 
     UserMessage finished{kFinishedMessage, {}, describe(m_report), false};
+    for (const LookAlike& file : m_lookAlikes)
+        finished.details.append(u"%1, read as %2, looks like %3"_s.arg(
+            withVisibleControls(QFileInfo(file.path).fileName()), file.readAs->entry,
+            file.looksLike->entry));
     if (!m_writtenPath.isEmpty()) {
         finished.informative = writtenSummary();
         if (const qsizetype changed = m_report.changedStations(); changed > 0) {
             finished.warning = true;
             finished.informative +=
                 u"\n%1 changed or left out; the details say how."_s.arg(stationCount(changed));
+        } else if (!m_lookAlikes.isEmpty()) {
+            finished.warning = true;
+            finished.informative +=
+                u"\nThe source may be of another kind; the details say which."_s;
         }
     }
     m_user.showMessage(finished);
@@ -207,6 +240,18 @@ ConversionError Conversion::noAddressError(const QList<ConversionSource>& source
     return error;
 }
 
+// By content alone (the name is what may have misled): another kind than the one read, or null.
+const SourceFormat* Conversion::otherKindItLooksLike(const ConversionSource& source)
+{
+    const SourceFormat* looksLike = nullptr;
+    try {
+        looksLike = detectSourceFormat(readFile(source.path, kDetectionBytes));
+    } catch (const ConversionError&) {
+        // Unreadable now: no hint.
+    }
+    return looksLike && looksLike->read != source.format->read ? looksLike : nullptr;
+}
+
 // A source read as the wrong kind yields nothing; the file's content may tell the right one.
 QString Conversion::noStationMessage(const ConversionSource& source) const
 {
@@ -214,14 +259,8 @@ QString Conversion::noStationMessage(const ConversionSource& source) const
     QString message = u"No station found in %1 read as %2; nothing was written"_s.arg(
         QDir::toNativeSeparators(source.path),
         window ? source.format->entry : source.format->cliName);
-    // By content alone: the name is what may have misled.
-    const SourceFormat* looksLike = nullptr;
-    try {
-        looksLike = detectSourceFormat(readFile(source.path, kDetectionBytes));
-    } catch (const ConversionError&) {
-        // Unreadable now: no hint, the message stands without one.
-    }
-    if (!looksLike || looksLike->read == source.format->read)
+    const SourceFormat* looksLike = otherKindItLooksLike(source);
+    if (!looksLike)
         return message + u'.';
     if (window)
         return message + u". It looks like %1."_s.arg(looksLike->entry);

@@ -75,6 +75,14 @@ public:
     const Stations& stations() const { return m_stations; }
     // Of the last conversion: how many stations its files gave, before --unique left any out.
     qsizetype readStations() const { return m_readStations; }
+    // Of the last conversion: the sources whose content looks like another kind than they were
+    // read as.
+    struct LookAlike {
+        QString path;
+        const SourceFormat* readAs;
+        const SourceFormat* looksLike;
+    };
+    const QList<LookAlike>& lookAlikes() const { return m_lookAlikes; }
     // The file whose reader's message ended the last conversion (Outcome::Rejected).
     const QString& rejectedPath() const { return m_rejectedPath; }
     bool mpc() const { return m_mpc; }
@@ -91,6 +99,7 @@ public:
 private:
     Stations read(const ConversionSource& source, bool* rejected);
     QString noStationMessage(const ConversionSource& source) const;
+    static const SourceFormat* otherKindItLooksLike(const ConversionSource& source);
     ConversionError noAddressError(const QList<ConversionSource>& sources, qsizetype found) const;
 
     ConversionUser& m_user;
@@ -103,4 +112,5 @@ private:
     QString m_writtenPath;
     qsizetype m_readStations = 0;
     QString m_rejectedPath;
+    QList<LookAlike> m_lookAlikes;
 };

@@ -11,12 +11,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class SourceHead;
 
 using Reader = Stations (*)(const QString& path, Report& report);
 // Whether a file's first bytes are of a kind.
 using Looks = bool (*)(const SourceHead& head);
 using Writer = void (*)(const Stations& stations, const QString& path, Report& report);
+// The same file's bytes handed to a sink (standard output); false when the sink failed.
+using Serializer = bool (*)(const Stations& stations, const QString& fileName, Report& report,
+                            const std::function<bool(QByteArrayView)>& sink);
 
 constexpr int kCommandLineOnly = -1;
 
@@ -41,6 +46,8 @@ struct TargetFormat {
     QStringList extensions; // tunerix --output FILE names this kind by these
     bool mpc;               // the MPC-BE flag while the writer runs
     Writer write;
+    Serializer serialize;
+    QString noun; // "a PLS playlist", for messages
     // The command line prints it on standard output unless --output or --output-dir is given.
     bool standardOutputByDefault = false;
 };

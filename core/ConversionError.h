@@ -39,6 +39,9 @@ public:
     }
     // The system's error code behind the message, if any.
     SystemError systemError() const noexcept { return m_systemError; }
+    // The source's line (from 1) the failure is at, 0 when none.
+    qsizetype line() const noexcept { return m_line; }
+    void setLine(qsizetype line) { m_line = line; }
 
 private:
     QString m_message;
@@ -46,6 +49,7 @@ private:
     Presentation m_presentation;
     QString m_path;
     SystemError m_systemError;
+    qsizetype m_line = 0;
 };
 
 // The error box's rule: a "." follows a message whose last character comes after "." in Unicode

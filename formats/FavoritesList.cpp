@@ -161,6 +161,14 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     report.wrote(written);
 }
 
+bool writeFavorites(const Stations& stations, const QString& fileName, Report& report,
+                    const std::function<bool(QByteArrayView)>& sink)
+{
+    ProfileFile file = ProfileFile::fromBytes({});
+    favoritesIntoProfile(file, stations, fileName, report);
+    return sink(file.toBytes());
+}
+
 Stations ReadFavoritesList(const QString& path, Report& report)
 {
     return favoritesFromProfile(ProfileFile::open(path), QFileInfo(path).fileName(), report);

@@ -14,6 +14,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class ProfileFile;
 
 extern const QString kFavoritesCommentSection;
@@ -27,6 +29,9 @@ QString favoritesSectionName(qsizetype number);
 // The station list a profile holds, and the stations put into one: what ReadFavoritesList and
 // WriteFavoritesList do between opening and committing the file.
 Stations favoritesFromProfile(const ProfileFile& file, const QString& fileName, Report& report);
+// A fresh favourites file's bytes, for a sink rather than a file (standard output).
+bool writeFavorites(const Stations& stations, const QString& fileName, Report& report,
+                    const std::function<bool(QByteArrayView)>& sink);
 void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QString& fileName,
                           Report& report);
 

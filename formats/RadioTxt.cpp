@@ -145,29 +145,41 @@ Stations parse(QByteArrayView bytes, std::shared_ptr<const void> owner, bool gen
     stations.reserve(bytes.size() / 48, owner ? 0 : bytes.size());
     if (owner)
         stations.referTo(std::move(owner), bytes);
-    if (source.isWide()) {
-        const QStringView text(source.wide);
-        forEachLine(text.utf16(), text.size(),
-                    [&](qsizetype b, qsizetype e) { addLine(stations, text.sliced(b, e - b)); });
-        return stations;
-    }
-    const QByteArrayView body = source.bytes;
-    const bool ansi = source.encoding == TextEncoding::Ansi;
-    // A UTF-8 file is valid UTF-8 as a whole, so a field cut at ASCII bytes is valid UTF-8 too.
-    const bool bytesSplit = !general && (!ansi || ansiIsWindows1252());
-    forEachLine(body.data(), body.size(), [&](qsizetype b, qsizetype e) {
-        const QByteArrayView line = body.sliced(b, e - b);
-        QByteArrayView first, second;
-        int count = 0;
-        if (bytesSplit && splitBytes(line, &first, &second, &count)) {
-            if (count < 2)
-                throw ConversionError(kRadioTxtFormatMessage,
-                                      ConversionError::Presentation::MessageBox);
-            stations.append({first, ansi}, {second, ansi});
-            return;
+    // The format message says which line, for whoever has to mend the file.
+    qsizetype number = 0;
+    try {
+        if (source.isWide()) {
+            const QStringView text(source.wide);
+            forEachLine(text.utf16(), text.size(), [&](qsizetype b, qsizetype e) {
+                ++number;
+                addLine(stations, text.sliced(b, e - b));
+            });
+            return stations;
         }
-        addLine(stations, ansi ? decodeAnsi(line) : fromUtf8KeepingMark(line));
-    });
+        const QByteArrayView body = source.bytes;
+        const bool ansi = source.encoding == TextEncoding::Ansi;
+        // A UTF-8 file is valid UTF-8 as a whole, so a field cut at ASCII bytes is valid UTF-8
+        // too.
+        const bool bytesSplit = !general && (!ansi || ansiIsWindows1252());
+        forEachLine(body.data(), body.size(), [&](qsizetype b, qsizetype e) {
+            ++number;
+            const QByteArrayView line = body.sliced(b, e - b);
+            QByteArrayView first, second;
+            int count = 0;
+            if (bytesSplit && splitBytes(line, &first, &second, &count)) {
+                if (count < 2)
+                    throw ConversionError(kRadioTxtFormatMessage,
+                                          ConversionError::Presentation::MessageBox);
+                stations.append({first, ansi}, {second, ansi});
+                return;
+            }
+            addLine(stations, ansi ? decodeAnsi(line) : fromUtf8KeepingMark(line));
+        });
+    } catch (ConversionError& error) {
+        if (error.presentation() == ConversionError::Presentation::MessageBox)
+            error.setLine(number);
+        throw;
+    }
     return stations;
 }
 

@@ -351,6 +351,17 @@ qint64 fileSize(const QString& path)
     return file.isOpen() && file.diskFileSize(&size) ? qint64(size) : -1;
 }
 
+bool sameFile(const QString& a, const QString& b)
+{
+#ifdef Q_OS_WIN
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() &&
+           first.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#else
+    return posix::sameFile(nativePath(a), nativePath(b));
+#endif
+}
+
 bool isStandardOutput(const QString& path)
 {
 #ifdef Q_OS_WIN

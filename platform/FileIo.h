@@ -106,6 +106,8 @@ enum class PathKind { Missing, Directory, RegularFile, Other };
 PathKind pathKind(const QString& path);
 // The size of the regular file the path names, -1 for anything else.
 qint64 fileSize(const QString& path);
+// Whether two paths name one file (its links followed); false when either names none.
+bool sameFile(const QString& a, const QString& b);
 // Whether the path names the file this process's standard output writes to.
 bool isStandardOutput(const QString& path);
 

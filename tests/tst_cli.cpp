@@ -18,17 +18,21 @@ struct Run {
     int status;
     QString out;
     QString err;
+    QByteArray outBytes;
 };
 
-Run tunerix(const QStringList& arguments, const QString& workingDirectory)
+Run tunerix(const QStringList& arguments, const QString& workingDirectory,
+            const QByteArray& input = {})
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(TUNERIX_CLI), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(60000);
+    const QByteArray out = process.readAllStandardOutput();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(out), QString::fromUtf8(process.readAllStandardError()), out};
 }
 
 } // namespace
@@ -67,6 +71,13 @@ private slots:
     void severalFilesIntoOne();
     void severalFilesOneFails_data();
     void severalFilesOneFails();
+    void standardStreams_data();
+    void standardStreams();
+    void shortOptionsAndQuiet();
+    void extensionOfAnotherKindWarns();
+    void sourceIsNotOverwritten_data();
+    void sourceIsNotOverwritten();
+    void anotherKindThatParsesIsSaid();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -170,7 +181,8 @@ void TestCli::failures_data()
                                   << u"tunerix: %1/gone.txt: no such file\n"_s;
     QTest::newRow("format message")
         << QStringList{u"--from"_s, u"radio-txt"_s, u"--to"_s, u"kavelo"_s, u"bad.txt"_s}
-        << u"tunerix: %1/bad.txt: Error, check your radio.txt and the format: Radioname;URL\n"_s;
+        << u"tunerix: %1/bad.txt: Error, check your radio.txt and the format: Radioname;URL line "
+           u"1\n"_s;
     QTest::newRow("writer failure gets its full stop")
         << QStringList{u"--from"_s,       u"radio-txt"_s, u"--to"_s,     u"kavelo"_s,
                        u"--output-dir"_s, u"missing"_s,   u"radio.txt"_s}
@@ -233,8 +245,7 @@ void TestCli::usageErrors()
     const Run run = tunerix(arguments, m_path);
     QCOMPARE(run.status, 2);
     QVERIFY(run.err.contains(
-        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] [--unique] "
-        u"FILE..."_s));
+        u"Usage: tunerix [-f KIND] [-t KIND] [-d DIR | -o FILE] [-u] [-q] FILE..."_s));
     QCOMPARE(entries(m_path), QStringList{u"radio.txt"_s});
 }
 
@@ -258,8 +269,7 @@ void TestCli::helpAndVersion()
         QVERIFY2(help.out.contains(QString::fromUtf8(line)), line);
     // The program's name, not the binary's path; no toolkit options.
     QVERIFY(help.out.startsWith(
-        u"Usage: tunerix [--from KIND] [--to KIND] [--output-dir DIR | --output FILE] [--unique] "
-        u"FILE...\n"_s));
+        u"Usage: tunerix [-f KIND] [-t KIND] [-d DIR | -o FILE] [-u] [-q] FILE...\n"_s));
     QVERIFY(!help.out.contains(u"help-all"_s) && !help.out.contains(u"qmljsdebugger"_s));
     const Run version = tunerix({u"--version"_s}, m_path);
     QCOMPARE(version.status, 0);
@@ -351,7 +361,7 @@ void TestCli::explicitFromWins()
         tunerix({u"--from"_s, u"radio-txt"_s, u"--to"_s, u"pls"_s, u"list.pls"_s}, m_path);
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, u"tunerix: %1/list.pls: Error, check your radio.txt and the format: "
-                      u"Radioname;URL\n"_s.arg(m_path));
+                      u"Radioname;URL line 1; it looks like pls; try --from pls\n"_s.arg(m_path));
 }
 
 void TestCli::emptySourceWritesNothing_data()
@@ -612,7 +622,7 @@ void TestCli::severalFilesOneFails_data()
                                    u"was written.\n"_s;
     QTest::newRow("a bad line") << QByteArray("A;http://a\r\nno semicolon\r\n")
                                 << u"tunerix: %1/b.pls: Error, check your radio.txt and the "
-                                   u"format: Radioname;URL\n"_s;
+                                   u"format: Radioname;URL line 2\n"_s;
 }
 
 // A file that fails ends the conversion with its message, whichever it is; nothing is written.
@@ -636,3 +646,122 @@ void TestCli::severalFilesOneFails()
 }
 
 #include "tst_cli.moc"
+
+void TestCli::standardStreams_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const TargetFormat& format : targetFormats())
+        QTest::newRow(qPrintable(format.cliName)) << format.cliName;
+}
+
+void TestCli::standardStreams()
+{
+    QFETCH(QString, kind);
+    // Standard output gets exactly the file's bytes; the line that says so goes to stderr.
+    const Run file = tunerix({u"-t"_s, kind, u"-o"_s, u"out.file"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(file.status, 0);
+    const Run streams = tunerix({u"-t"_s, kind, u"-o"_s, u"-"_s, u"-"_s}, m_path,
+                                readBytes(m_dir->filePath(u"radio.txt"_s)));
+    QCOMPARE(streams.status, 0);
+    QCOMPARE(streams.outBytes, readBytes(m_dir->filePath(u"out.file"_s)));
+    QString said = file.out;
+    said.replace(m_path + u"/out.file"_s, u"standard output"_s);
+    QVERIFY2(streams.err.endsWith(said), qPrintable(streams.err));
+    // Messages name standard input as such.
+    const Run empty = tunerix({u"-f"_s, u"pls"_s, u"-t"_s, kind, u"-"_s}, m_path, "[playlist]\n");
+    QCOMPARE(empty.status, 1);
+    QVERIFY2(empty.err.startsWith(u"tunerix: No station found in standard input read as pls"_s),
+             qPrintable(empty.err));
+    QCOMPARE(entries(m_path), (QStringList{u"out.file"_s, u"radio.txt"_s}));
+}
+
+void TestCli::shortOptionsAndQuiet()
+{
+    writeBytes(m_dir->filePath(u"twice.txt"_s), "A;http://a\r\nB;http://a\r\n");
+    QDir(m_path).mkdir(u"out"_s);
+    const Run run = tunerix({u"-f"_s, u"radio-txt"_s, u"-t"_s, u"pls"_s, u"-d"_s, u"out"_s, u"-u"_s,
+                             u"-q"_s, u"twice.txt"_s},
+                            m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString()); // quiet: no success line
+    QVERIFY2(run.err.startsWith(u"tunerix: warning: 1 station of twice.txt left out"_s),
+             qPrintable(run.err)); // warnings stay
+    QVERIFY(readBytes(m_dir->filePath(u"out/radio.pls"_s)).contains("numberofentries=1"));
+    const Run help = tunerix({u"--help"_s}, m_path);
+    for (const char* option : {"-f, --from", "-t, --to", "-o, --output", "-d, --output-dir",
+                               "-u, --unique", "-q, --quiet"})
+        QVERIFY2(help.out.contains(QLatin1StringView(option)), option);
+    // Standard input once, and standard output with a kind to write.
+    QCOMPARE(tunerix({u"-t"_s, u"pls"_s, u"-"_s, u"-"_s}, m_path).status, 2);
+    QCOMPARE(tunerix({u"-o"_s, u"-"_s, u"radio.txt"_s}, m_path).status, 2);
+    QCOMPARE(tunerix({u"-t"_s, u"pls"_s}, m_path).status, 2);
+}
+
+void TestCli::extensionOfAnotherKindWarns()
+{
+    Run run = tunerix({u"--to"_s, u"pls"_s, u"--output"_s, u"x.m3u"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.endsWith(u"tunerix: warning: x.m3u gets a PLS playlist; its extension says "
+                              u"m3u\n"_s),
+             qPrintable(run.err));
+    QVERIFY(readBytes(m_dir->filePath(u"x.m3u"_s)).startsWith("[playlist]"));
+    // One format under two names is no other kind.
+    run = tunerix({u"--to"_s, u"mpc-be"_s, u"--output"_s, u"x.cfg"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.err.contains(u"extension"_s), qPrintable(run.err));
+}
+
+void TestCli::sourceIsNotOverwritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message"); // empty: converted
+    QTest::newRow("its own name in the directory")
+        << QStringList{u"--to"_s, u"m3u"_s, u"radio.m3u8"_s} << u"radio.m3u8"_s
+        << u"is the source too; give --output"_s;
+    QTest::newRow("named by --output, through another path")
+        << QStringList{u"--to"_s, u"pls"_s, u"-o"_s, u"./sub/../radio.m3u8"_s, u"radio.m3u8"_s}
+        << u"radio.m3u8"_s << u"is the source too; give another --output"_s;
+    QTest::newRow("a favourites file updated in place")
+        << QStringList{u"-f"_s, u"kavelo"_s, u"-t"_s, u"kavelo"_s, u"favorites.cfg"_s}
+        << u"favorites.cfg"_s << QString();
+}
+
+void TestCli::sourceIsNotOverwritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QDir(m_path).mkdir(u"sub"_s);
+    const QByteArray bytes = file.endsWith(u".cfg"_s)
+                                 ? QByteArray("[001]\r\nPath=http://a\r\nTitle=A\r\nKeep=1\r\n")
+                                 : QByteArray("#EXTM3U\n#EXTVLCOPT:x\nhttp://a\n");
+    writeBytes(m_dir->filePath(file), bytes);
+    const Run run = tunerix(arguments, m_path);
+    if (message.isEmpty()) {
+        QCOMPARE(run.status, 0);
+        QVERIFY(readBytes(m_dir->filePath(file)).contains("Keep=1")); // what it does not write
+        return;
+    }
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, u"tunerix: %1/%2: %3\n"_s.arg(m_path, file, message));
+    QCOMPARE(readBytes(m_dir->filePath(file)), bytes);
+}
+
+void TestCli::anotherKindThatParsesIsSaid()
+{
+    // A semicolon list read as M3U parses, into stations that are not what the user meant.
+    const Run run = tunerix({u"--from"_s, u"m3u"_s, u"--to"_s, u"pls"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(
+        run.out,
+        u"Wrote 4 stations to %1/radio.pls (read as m3u; it looks like radio-txt)\n"_s.arg(m_path));
+    // The semicolon list's format message, with the line and the kind it looks like.
+    writeBytes(m_dir->filePath(u"list.pls"_s), "[playlist]\r\nfile1=http://a\r\n");
+    const Run rejected =
+        tunerix({u"--from"_s, u"radio-txt"_s, u"--to"_s, u"pls"_s, u"list.pls"_s}, m_path);
+    QCOMPARE(rejected.status, 1);
+    QCOMPARE(rejected.err,
+             u"tunerix: %1/list.pls: Error, check your radio.txt and the format: "
+             u"Radioname;URL line 1; it looks like pls; try --from pls\n"_s.arg(m_path));
+}

@@ -484,12 +484,25 @@ void TestConversion::formatMessageEndsConversionOnly()
     Conversion conversion(user, m_out);
     conversion.setTunerixe(input);
     QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Rejected);
-    QCOMPARE(user.messages,
-             QStringList{u"Error, check your radio.txt and the format:\r\nRadioname;URL"_s});
+    // The text as ever; below it the line and the kind the file looks like.
+    QCOMPARE(user.messages, QStringList{u"Error, check your radio.txt and the format:\r\n"
+                                        u"Radioname;URL\r\nLine 1. It looks like Playlist winamp "
+                                        u"etc (pls)."_s});
     QVERIFY(entries(m_out).isEmpty());
+    // A bad line further on, in a file that looks like no other kind: its line alone.
+    writeBytes(input, "A;http://a\r\nB;http://b\r\n\r\nC;http://c\r\n");
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Rejected);
+    QCOMPARE(user.messages.last(),
+             u"Error, check your radio.txt and the format:\r\nRadioname;URL\r\nLine 3."_s);
     // The program goes on: the next conversion works.
     writeBytes(input, kRadioTxt);
     QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
+    // A kind that parses though the file looks like another: the details say so.
+    QCOMPARE(conversion.convert(findSourceFormat(u"m3u"_s), targetFormat(2)),
+             Conversion::Outcome::Completed);
+    QVERIFY(user.details.last().contains(
+        u"playlist.pls, read as M3U / M3U8 playlist, looks like Simple Kavelo 0.1 - 0.3"_s));
+    QVERIFY(user.warnings.last());
 }
 
 void TestConversion::failingReaderShowsNoCompletion()

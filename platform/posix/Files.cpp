@@ -133,6 +133,14 @@ PathKind pathKind(const std::string& path)
     return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
 }
 
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    return usable(a) && usable(b) && stat(a.c_str(), &first) == 0 &&
+           stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool isStandardOutput(const std::string& path)
 {
     struct stat file, out;

@@ -49,6 +49,8 @@ std::string currentDirectory();
 // What a path names, its symbolic links followed.
 enum class PathKind { Missing, Directory, RegularFile, Other };
 PathKind pathKind(const std::string& path);
+// Whether two paths name one file, their links followed.
+bool sameFile(const std::string& a, const std::string& b);
 // Whether the path names the file that this process's standard output writes to.
 bool isStandardOutput(const std::string& path);
 
