@@ -21,6 +21,8 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::CountCapped:
     case Notice::Kind::EmptyFileEntry:
     case Notice::Kind::OwnerChanged:
+    case Notice::Kind::LiteralAmpersand:
+    case Notice::Kind::AnsiXml:
         return Effect::None;
     case Notice::Kind::LineBreaks:
     case Notice::Kind::NulAsBlank:
@@ -226,6 +228,14 @@ QString sentence(const Notice& n)
         return u"%1 after station 999 written to %2, which the players do not read"_s.arg(
                    stationCount(n.count), n.file) +
                first(n);
+    case Notice::Kind::LiteralAmpersand:
+        return u"%1 in %2 that start no reference read as a literal \"&\", as Windows Media "
+               u"Player reads them (first: line %3)"_s
+                   .arg(counted(n.count, u"\"&\""_s, u"\"&\""_s), n.file)
+                   .arg(n.firstNumber);
+    case Notice::Kind::AnsiXml:
+        return u"%1 has no XML declaration and is no UTF-8: read in the ANSI code page "
+               u"(Windows-1252), as Windows Media Player reads it"_s.arg(n.file);
     case Notice::Kind::OwnerChanged:
         return u"%1 now belongs to %2: its owner %3 could not be kept"_s.arg(
             n.file, withVisibleControls(n.detail), withVisibleControls(n.firstTitle));

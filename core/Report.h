@@ -30,6 +30,8 @@ struct Notice {
         SameAddress,     // a station whose address an earlier one has, left out (--unique)
         EntryWithoutAddress, // an MPC or ASX playlist entry without an address left unread
         EntryRef,            // an ASX entryref (a reference to another playlist) left unread
+        LiteralAmpersand,    // ASX "&" that start no reference read as "&" (firstNumber: line)
+        AnsiXml,             // an ASX file without declaration or UTF-8 read as Windows-1252
         BeyondPlayers,       // a favourites section after 999, which the players do not read
         OwnerChanged,        // the replaced file could not keep its owner (firstTitle: the
                              // former one, detail: the new one)

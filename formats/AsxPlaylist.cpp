@@ -1,10 +1,17 @@
 #include "formats/AsxPlaylist.h"
 
+#include "core/ConversionError.h"
+#include "core/Wtf8.h"
 #include "formats/Address.h"
 #include "formats/XmlText.h"
 #include "platform/FileIo.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <cstring>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -70,12 +77,120 @@ private:
     XmlField m_titel, m_url;
 };
 
+// The ASF header object's GUID, with which every Windows Media audio or video file begins.
+constexpr unsigned char kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The size of the entity or character reference that starts at bytes[at] ("&amp;", "&#38;",
+// "&#x26;"), 0 when the "&" there starts none.
+qsizetype referenceSize(QByteArrayView bytes, qsizetype at)
+{
+    qsizetype i = at + 1;
+    const auto digits = [&](auto isDigit) {
+        const qsizetype first = i;
+        while (i < bytes.size() && isDigit(bytes[i]))
+            ++i;
+        return i > first;
+    };
+    bool ok;
+    if (i < bytes.size() && bytes[i] == '#') {
+        ++i;
+        if (i < bytes.size() && bytes[i] == 'x') {
+            ++i;
+            ok = digits([](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            });
+        } else {
+            ok = digits([](char c) { return c >= '0' && c <= '9'; });
+        }
+    } else {
+        // A name: beyond ASCII any byte may belong to one.
+        const auto nameStart = [](char c) {
+            return isAsciiLetter(c) || c == '_' || c == ':' ||
+                   static_cast<unsigned char>(c) >= 0x80;
+        };
+        ok = i < bytes.size() && nameStart(bytes[i]);
+        if (ok)
+            digits([&](char c) {
+                return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+            });
+    }
+    return ok && i < bytes.size() && bytes[i] == ';' ? i + 1 - at : 0;
+}
+
+// What Windows Media Player reads though XML does not allow it, made XML: an "&" that starts no
+// reference becomes "&amp;" (outside comments, CDATA sections and processing instructions, where
+// it stands for itself already), and a file with neither a mark nor a declaration whose bytes
+// are no UTF-8 is declared Windows-1252. Null when the bytes need nothing; each forgiveness said.
+std::optional<QByteArray> forgiven(QByteArrayView bytes, const QString& fileName, Report& report)
+{
+    QByteArray out;
+    qsizetype copied = 0, line = 1, lineCounted = 0, ampersands = 0, firstLine = 0;
+    // Markup is found by its "<", references by their "&"; nothing else needs a look.
+    static constexpr std::pair<QByteArrayView, QByteArrayView> kLiteral[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (c == '<') {
+            for (const auto& [open, close] : kLiteral) {
+                if (bytes.sliced(at).startsWith(open)) {
+                    const qsizetype end = bytes.indexOf(close, at + open.size());
+                    at = end < 0 ? bytes.size() : end + close.size() - 1;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (c != '&' || referenceSize(bytes, at) > 0)
+            continue;
+        line += bytes.sliced(lineCounted, at - lineCounted).count('\n');
+        lineCounted = at;
+        if (ampersands++ == 0)
+            firstLine = line;
+        out.append(bytes.sliced(copied, at - copied)).append("&amp;");
+        copied = at + 1;
+    }
+    if (ampersands > 0) {
+        out.append(bytes.sliced(copied));
+        Notice notice;
+        notice.kind = Notice::Kind::LiteralAmpersand;
+        notice.file = fileName;
+        notice.count = ampersands;
+        notice.firstNumber = firstLine;
+        report.add(notice);
+    }
+    const QByteArrayView text = ampersands > 0 ? QByteArrayView(out) : bytes;
+    const bool marked = text.startsWith("\xEF\xBB\xBF") || text.startsWith("\xFF\xFE") ||
+                        text.startsWith("\xFE\xFF");
+    if (!marked && !text.startsWith("<?xml") && !isValidUtf8(text)) {
+        Notice notice;
+        notice.kind = Notice::Kind::AnsiXml;
+        notice.file = fileName;
+        report.add(notice);
+        return "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + text.toByteArray();
+    }
+    if (ampersands == 0)
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 Stations parseAsx(QByteArrayView bytes, const QString& path, Report& report)
 {
-    AsxReader reader(QFileInfo(path).fileName(), report);
-    parseXml(bytes, path, u"an ASX playlist"_s, isAsxRoot, reader);
+    if (bytes.size() >= 16 && std::memcmp(bytes.data(), kAsfHeader, 16) == 0)
+        throw ConversionError(u"%1 is a Windows Media file, not an ASX playlist"_s.arg(
+            QDir::toNativeSeparators(path)));
+    const QString fileName = QFileInfo(path).fileName();
+    AsxReader reader(fileName, report);
+    const std::optional<QByteArray> mended = forgiven(bytes, fileName, report);
+    parseXml(mended ? QByteArrayView(*mended) : bytes, path, u"an ASX playlist"_s, isAsxRoot,
+             reader);
     return std::move(reader.stations);
 }
 
@@ -116,9 +231,9 @@ bool looksLikeAsx(const SourceHead& head)
 
 Stations ReadAsxPlaylist(const QString& path, Report& report)
 {
-    AsxReader reader(QFileInfo(path).fileName(), report);
-    parseXmlFile(path, u"an ASX playlist"_s, isAsxRoot, reader);
-    return std::move(reader.stations);
+    // Whole, since what is forgiven may stand anywhere; the list keeps its own texts.
+    const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
+    return parseAsx(source->bytes(), path, report);
 }
 
 void WriteAsxPlaylist(const Stations& stations, const QString& path, Report& report)

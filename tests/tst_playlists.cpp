@@ -106,6 +106,8 @@ private slots:
     void mpcPlaylistErrors();
     void mpcPlaylistWriter();
     void asxFile();
+    void asxAsStationsPublishIt_data();
+    void asxAsStationsPublishIt();
     void asxErrors_data();
     void asxErrors();
     void asxWriter();
@@ -740,15 +742,62 @@ void TestPlaylists::asxFile()
     QCOMPARE(detectSourceFormat(readBytes(fixture(u"radio.asx"_s)))->cliName, u"asx"_s);
 }
 
+void TestPlaylists::asxAsStationsPublishIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("stations"); // title, address, ...
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("a bare ampersand in an address and a title")
+        << QByteArray("<asx version=\"3.0\">\n<entry><title>A &amp; B & C</title>\n"
+                      "<ref href=\"http://a.example/s?x=1&y=2&#38;z=&#x33;\"/></entry></asx>")
+        << QStringList{u"A & B & C"_s, u"http://a.example/s?x=1&y=2&z=3"_s}
+        << QStringList{u"2 \"&\" in list.x that start no reference read as a literal \"&\", as "
+                       u"Windows Media Player reads them (first: line 2)"_s};
+    QTest::newRow("CDATA and comments hold their own")
+        << QByteArray("<asx><!-- R&B --><entry><title><![CDATA[R&B]]></title>"
+                      "<ref href=\"http://r/\"/></entry></asx>")
+        << QStringList{u"R&B"_s, u"http://r/"_s} << QStringList();
+    QTest::newRow("no declaration, no UTF-8: the ANSI code page")
+        << QByteArray(
+               "<ASX><Entry><Title>Caf\xE9 \x80</Title><Ref HREF=\"http://c/\"/></Entry></ASX>")
+        << QStringList{u"Café €"_s, u"http://c/"_s}
+        << QStringList{u"list.x has no XML declaration and is no UTF-8: read in the ANSI code "
+                       u"page (Windows-1252), as Windows Media Player reads it"_s};
+}
+
+void TestPlaylists::asxAsStationsPublishIt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, stations);
+    QFETCH(QStringList, notices);
+    Report report;
+    QCOMPARE(pairsOf(parse(parseAsx, bytes, &report)), stations);
+    QCOMPARE(describe(report), notices);
+    // XSPF is no such format: the same "&" there is an error.
+    QVERIFY(errorOf(parseXspf, "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track>"
+                               "<location>http://a/?x=1&y=2</location></track></trackList>"
+                               "</playlist>")
+                .contains(u"not well-formed"_s));
+}
+
 void TestPlaylists::asxErrors_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QString file = shown(u"/some/dir/list.x"_s);
-    // Stations publish ASX with a bare "&" now and then: a real parser refuses it.
-    QTest::newRow("a bare ampersand")
-        << QByteArray("<asx><entry><ref href=\"http://a/?x=1&y=2\"/></entry></asx>")
-        << file + u" is not well-formed XML: line 1, column 39: not well-formed (invalid token)"_s;
+    // What Windows Media Player forgives stops at what XML declares.
+    QTest::newRow("no UTF-8 though declared so")
+        << QByteArray("<?xml version=\"1.0\"?><asx><entry><title>Caf\xE9</title></entry></asx>")
+        << file + u" is not well-formed XML: line 1, column 44: not well-formed (invalid token)"_s;
+    QTest::newRow("an undefined entity")
+        << QByteArray("<asx><entry><title>&nbsp;</title></entry></asx>")
+        << file + u" is not well-formed XML: line 1, column 20: "
+                  u"undefined entity"_s;
+    QTest::newRow("a Windows Media file named .asx")
+        << QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C"
+                      "\x00\x10\x00\x00",
+                      20)
+        << file + u" is a Windows Media file, not an ASX playlist"_s;
     QTest::newRow("another root") << QByteArray("<playlist/>")
                                   << file + u" is not an ASX playlist: its root element is "
                                             u"<playlist>"_s;
