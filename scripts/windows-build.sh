@@ -2,7 +2,8 @@
 # The Windows build: Tunerix_Convert.exe and tunerix.exe cross-built with MinGW-w64 against the
 # dependencies scripts/windows-deps.sh builds (once), with the core's test programs beside them,
 # and the portable zip: both programs, the DLLs they need, the windows platform plugin, the
-# Windows style, SQLite (Expat is linked in), the README and the licences of what it holds.
+# Windows style, SQLite (Expat is linked in), a README.txt for Windows users and the licences of
+# what it holds.
 # Prints the zip's path.
 #   scripts/windows-build.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
@@ -33,7 +34,8 @@ cp "$deps/qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 tunerix_windows_runtime "$deps" "$stage"
 # Debug sections are most of the DLLs' size and of no use to a user.
 find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
-cp "$TUNERIX_ROOT/README.md" "$stage/README.md"
+# A README for whoever unpacked the zip, with Windows' line ends.
+sed 's/$/\r/' "$TUNERIX_ROOT/packaging/windows/README.txt" >"$stage/README.txt"
 # What ships, each with the terms it comes under: Debian's copyright files of the same sources.
 cp "$TUNERIX_ROOT/packaging/copyright" "$stage/licences/tunerix-converter.txt"
 cp /usr/share/doc/libqt6core6/copyright "$stage/licences/qt6-base.txt"

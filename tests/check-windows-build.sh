@@ -76,6 +76,14 @@ tests)
     ;;
 cli)
     programs=$(unpacked)
+    # The zip's README is for whoever unpacked it: Windows' line ends, its own examples.
+    readme=$programs/README.txt
+    if [ ! -f "$readme" ] || grep -qv $'\r$' "$readme" || grep -q "samples/" "$readme" ||
+        ! grep -q "tunerix.exe --to" "$readme" || [ -e "$programs/README.md" ]; then
+        fail "the zip's README.txt is not the Windows users' one, in CR LF"
+    else
+        echo "README.txt: $(wc -l <"$readme") lines in CR LF"
+    fi
     # Where the two builds differ by design: the paths in their messages (Z:\ and backslashes
     # there); every byte written is the same.
     for sample in "$source_dir"/samples/*; do
