@@ -56,23 +56,14 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
         QString text = error.message();
         const SourceFormat* looksLike = otherKindItLooksLike(source);
         const bool window = m_names == KindNames::WindowEntries;
-        if (window) {
-            QStringList extra;
-            if (error.line() > 0)
-                extra.append(u"Line %1."_s.arg(error.line()));
-            if (looksLike)
-                extra.append(u"It looks like %1."_s.arg(looksLike->entry));
-            if (!extra.isEmpty())
-                text += u"\r\n"_s + extra.join(u' ');
-        } else {
-            QStringList extra;
-            if (error.line() > 0)
-                extra.append(u"line %1"_s.arg(error.line()));
-            if (looksLike)
-                extra.append(u"it looks like %1; try --from %1"_s.arg(looksLike->cliName));
-            if (!extra.isEmpty())
-                text += u"\r\n"_s + extra.join(u"; "_s);
-        }
+        QStringList extra;
+        if (error.line() > 0)
+            extra.append((window ? u"Line %1."_s : u"line %1"_s).arg(error.line()));
+        if (looksLike)
+            extra.append(window ? u"It looks like %1."_s.arg(looksLike->entry)
+                                : u"it looks like %1; try --from %1"_s.arg(looksLike->cliName));
+        if (!extra.isEmpty())
+            text += u"\r\n"_s + extra.join(window ? u" "_s : u"; "_s);
         m_user.showMessage({text, {}, {}, false});
         m_rejectedPath = source.path;
         *rejected = true;
