@@ -625,6 +625,8 @@ void TestConversion::detection_data()
     QTest::newRow("EXTINF without header") << QByteArray("#EXTINF:-1,A\nmusic/a.mp3\n") << u"m3u"_s;
     QTest::newRow("addresses only")
         << QByteArray("http://a/;stream\n# note\nmms://b\n/srv/c.mp3\nC:\\d.mp3\n") << u"m3u"_s;
+    QTest::newRow("an address with a semicolon alone")
+        << QByteArray("http://radio.example/live;type=mp3\n") << u"m3u"_s;
     QTest::newRow("comments only") << QByteArray("# a\n# b\n") << QString();
     QTest::newRow("semicolon list")
         << QByteArray("Radio;http://a\r\nTwo;http://b\r\n") << u"radio-txt"_s;

@@ -530,6 +530,11 @@ void TestPlaylists::jsonErrors_data()
     QTest::newRow("raw tab") << QByteArray("[{\"title\":\"a\tb\",\"url\":\"u\"}]")
                              << file + u" is not valid JSON: control character in a string at "
                                        u"offset 12"_s;
+    // Long strings are scanned a word at a time: the check holds there too.
+    QTest::newRow("raw control character in a long string")
+        << "[{\"title\":\"" + QByteArray(30, 'a') + "\x01" + QByteArray(30, 'b') +
+               "\",\"url\":\"u\"}]"
+        << file + u" is not valid JSON: control character in a string at offset 41"_s;
     QTest::newRow("raw line break, UTF-16")
         << utf16le(u"[{\"url\":\"u\nv\"}]"_s)
         << file + u" is not valid JSON: control character in a string at offset 10"_s;

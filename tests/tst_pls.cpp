@@ -269,6 +269,9 @@ void TestPls::countIsBounded_data()
         << QByteArray("100000") << QList<int>{1, 3} << 100000 << false;
     QTest::newRow("just above: the limit")
         << QByteArray("100001") << QList<int>{1, 3} << 100000 << true;
+    // Every number the count asks for read after all: no cap to speak of.
+    QTest::newRow("just above, with the entry beyond the limit")
+        << QByteArray("100001") << QList<int>{1, 100001} << 100001 << false;
     QTest::newRow("largest count")
         << QByteArray("2147483647") << QList<int>{1, 3} << 100000 << true;
     QTest::newRow("entries above the limit, in number order")
