@@ -2,6 +2,7 @@
 // apart from what the writers document that they change.
 #include "FuzzSupport.h"
 
+#include "formats/Address.h"
 #include "formats/AsxPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/M3uPlaylist.h"
@@ -66,8 +67,9 @@ void checkFavorites(const Stations& stations)
     FUZZ_CHECK(read == expected);
 }
 
-// The PLS writer keeps every station; its texts lose line breaks and what the ANSI code page
-// cannot hold, and the reader trims them and drops a pair of quotes.
+// The PLS writer keeps every station; its texts lose line breaks, its titles what the ANSI code
+// page cannot hold (addresses percent-encode it), and the reader trims them and drops a pair of
+// quotes.
 void checkPls(const Stations& stations)
 {
     if (stations.size() > kPlsCountLimit)
@@ -86,10 +88,13 @@ void checkPls(const Stations& stations)
         return;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         auto expected = [](const QString& s) {
-            return ProfileFile::storedValue(decodeAnsi(encodeAnsi(lineBreaksAsBlanks(s))));
+            return ProfileFile::storedValue(decodeAnsi(encodeAnsi(s)));
         };
-        FUZZ_CHECK(read.url(i) == expected(stations.url(i)));
-        FUZZ_CHECK(read.titel(i) == expected(stations.titel(i)));
+        // An address keeps what the code page cannot hold, percent-encoded.
+        bool encoded = false;
+        FUZZ_CHECK(read.url(i) ==
+                   expected(addressForAnsi(lineBreaksAsBlanks(stations.url(i)), &encoded)));
+        FUZZ_CHECK(read.titel(i) == expected(lineBreaksAsBlanks(stations.titel(i))));
     }
 }
 

@@ -40,6 +40,9 @@ private slots:
     void readsByTheProfileRules();
     void newFile();
     void updateKeepsOtherContent();
+    void keptBytesThatLookLikeUtf8();
+    void brokenUtf8AfterAMark_data();
+    void brokenUtf8AfterAMark();
     void stationsWithoutAddressAreLeftOut();
     void lineBreaksFlattened();
     void unicodeTitlesKept();
@@ -230,6 +233,40 @@ void TestFavorites::updateKeepsOtherContent()
     favoritesIntoProfile(emptied, Stations(), u"favorites.cfg"_s, report);
     QCOMPARE(read(emptied.toBytes()).size(), 0);
     QVERIFY(emptied.toBytes().contains("[Settings]\r\nVolume=7\r\n"));
+}
+
+void TestFavorites::keptBytesThatLookLikeUtf8()
+{
+    // ANSI for its lone "\xE9"; once that station is replaced, what stays ("Ã©" in Windows-1252)
+    // is valid UTF-8 and would read back as "é": the file must leave ANSI for UTF-16.
+    ProfileFile file = ProfileFile::fromBytes("[Other]\r\nName=\xC3\xA9\r\n" +
+                                              station(1, "http://old", "Caf\xE9"));
+    QCOMPARE(file.read(u"Other", u"Name"), u"\u00c3\u00a9"_s);
+    Report report;
+    favoritesIntoProfile(file, stationsFromLists({u"A"_s}, {u"http://a"_s}), u"f.cfg"_s, report);
+    const QByteArray after = file.toBytes();
+    QCOMPARE(ProfileFile::fromBytes(after).read(u"Other", u"Name"), u"\u00c3\u00a9"_s);
+    QCOMPARE(urlList(read(after)), QStringList{u"http://a"_s});
+}
+
+void TestFavorites::brokenUtf8AfterAMark_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+    // Each bad byte that starts no sequence is one U+FFFD, not a lost line or a lost title.
+    QTest::newRow("a lone continuation byte") << QByteArray("a\x80"
+                                                            "b")
+                                              << u"a\ufffdb"_s;
+    QTest::newRow("two bad sequences") << QByteArray("\xC3x\xE9") << u"\ufffdx\ufffd"_s;
+}
+
+void TestFavorites::brokenUtf8AfterAMark()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    const Stations stations =
+        read(QByteArray("\xEF\xBB\xBF[001]\r\nPath=http://a\r\nTitle=") + value + "\r\n");
+    QCOMPARE(titelList(stations), QStringList{expected});
 }
 
 void TestFavorites::stationsWithoutAddressAreLeftOut()
