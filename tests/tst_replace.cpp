@@ -207,6 +207,20 @@ void TestReplace::ownerModeAndAttributesKept()
     char value[16] = {};
     QCOMPARE(getxattr(target.constData(), "user.tunerix", value, sizeof value), ssize_t(4));
     QCOMPARE(QByteArray(value), QByteArray("kept"));
+
+    // An ACL entry for another user, set and read by the system's own tools.
+    const QString setfacl = QStandardPaths::findExecutable(u"setfacl"_s);
+    const QString getfacl = QStandardPaths::findExecutable(u"getfacl"_s);
+    if (setfacl.isEmpty() || getfacl.isEmpty())
+        QSKIP("needs setfacl and getfacl (the acl package)");
+    const QString path = QString::fromLocal8Bit(target);
+    if (QProcess::execute(setfacl, {u"-m"_s, u"u:4323:rw"_s, path}) != 0)
+        QSKIP("the file system here keeps no ACL");
+    QCOMPARE(shell(u"exec \"$0\" --to m3u radio.txt"_s, m_path).status, 0);
+    QProcess acl;
+    acl.start(getfacl, {u"-c"_s, path});
+    QVERIFY(acl.waitForFinished(10000));
+    QVERIFY(acl.readAllStandardOutput().contains("user:4323:rw-"));
 }
 
 void TestReplace::ownerThatCannotBeKeptIsSaid()
