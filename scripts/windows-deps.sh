@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The Windows dependencies, built once: Qt 6.4.2's qtbase (Core, Gui, Widgets, Xml, Test, the
+# The Windows dependencies, built once: Qt 6.4.2's qtbase (Core, Gui, Widgets, Test, the
 # windows platform plugin and the Windows styles), SQLite 3.40.1 and Expat 2.5.0 (a static
 # library) for x86_64 Windows, with Debian's MinGW-w64, from Debian's own source packages (the
 # versions the Linux build uses), into cache folders outside the clone. Does nothing for a folder
 # that is complete.
 #   scripts/windows-deps.sh            prints the Qt and SQLite folder
-# TUNERIX_WINDOWS_DEPS sets that folder (default: /var/cache/tunerix/win64-qt6.4.2-sqlite3.40.1),
+# TUNERIX_WINDOWS_DEPS sets that folder (default: /var/cache/tunerix/win64-qt6.4.2-OPTIONS-sqlite3.40.1,
+# OPTIONS a hash of the configure options in scripts/setup.sh),
 # TUNERIX_WINDOWS_EXPAT Expat's (default: /var/cache/tunerix/win64-expat2.5.0).
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -107,11 +108,7 @@ cmake -S "$qtsrc" -B "$work/qt" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$cache/qt" \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_tabletevent=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF \
-    -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_concurrent=OFF \
-    -DFEATURE_vulkan=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_system_zlib=OFF \
-    >"$work/qt.log" 2>&1 || {
+    "${TUNERIX_QT_WINDOWS_OPTIONS[@]}" >"$work/qt.log" 2>&1 || {
     tail -n 40 "$work/qt.log" >&2
     echo "configuring qtbase failed" >&2
     exit 1
