@@ -324,13 +324,20 @@ int reportSuccess(const Conversion& conversion, const Options& options,
     }
     QFile stdoutFile;
     Report written;
-    const bool ok = stdoutFile.open(stdout, QIODevice::WriteOnly) &&
-                    options.target->serialize(
-                        conversion.stations(), u"standard output"_s, written,
-                        [&](QByteArrayView bytes) {
-                            return stdoutFile.write(bytes.data(), bytes.size()) == bytes.size();
-                        }) &&
-                    stdoutFile.flush();
+    bool ok = false;
+    try {
+        ok = stdoutFile.open(stdout, QIODevice::WriteOnly) &&
+             options.target->serialize(conversion.stations(), u"standard output"_s, written,
+                                       [&](QByteArrayView bytes) {
+                                           return stdoutFile.write(bytes.data(), bytes.size()) ==
+                                                  bytes.size();
+                                       }) &&
+             stdoutFile.flush();
+    } catch (const ConversionError& error) {
+        // A favourites file refuses addresses it cannot hold, here as into a file.
+        err() << failureLine(error, u"-"_s) << '\n';
+        return 1;
+    }
     if (!ok) {
         err() << "tunerix: cannot write to standard output\n";
         return 1;

@@ -691,6 +691,13 @@ void TestCli::shortOptionsAndQuiet()
     for (const char* option : {"-f, --from", "-t, --to", "-o, --output", "-d, --output-dir",
                                "-u, --unique", "-q, --quiet"})
         QVERIFY2(help.out.contains(QLatin1StringView(option)), option);
+    // A favourites file refuses addresses it cannot hold, on standard output too.
+    const Run refused = tunerix({u"-f"_s, u"json"_s, u"-t"_s, u"kavelo"_s, u"-o"_s, u"-"_s, u"-"_s},
+                                m_path, R"([{"title": "A", "url": "\"\""}])");
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains(u"has an address; nothing was written"_s),
+             qPrintable(refused.err));
+    QVERIFY(refused.outBytes.isEmpty());
     // Standard input once, and standard output with a kind to write.
     QCOMPARE(tunerix({u"-t"_s, u"pls"_s, u"-"_s, u"-"_s}, m_path).status, 2);
     QCOMPARE(tunerix({u"-o"_s, u"-"_s, u"radio.txt"_s}, m_path).status, 2);
