@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -42,17 +41,13 @@ QTextStream& err()
 
 // Standard input, read into a file of that name in a directory of our own, so that every reader
 // can map it and every message name it as "standard input".
-struct StandardInput {
-    std::unique_ptr<QTemporaryDir> directory;
-    QString path;
-};
-StandardInput g_standardInput;
+std::unique_ptr<OwnTemporaryFile> g_standardInput;
 
 // A text for the user: the file standard input went to named as such.
 QString forUser(QString text)
 {
-    if (!g_standardInput.path.isEmpty())
-        text.replace(QDir::toNativeSeparators(g_standardInput.path), u"standard input"_s);
+    if (g_standardInput && !g_standardInput->path().isEmpty())
+        text.replace(QDir::toNativeSeparators(g_standardInput->path()), u"standard input"_s);
     return text;
 }
 
@@ -353,11 +348,10 @@ int reportSuccess(const Conversion& conversion, const Options& options,
 // Standard input into a file of its own; false when it cannot be read or kept.
 bool takeStandardInput()
 {
-    g_standardInput.directory = std::make_unique<QTemporaryDir>();
-    if (!g_standardInput.directory->isValid())
+    g_standardInput = std::make_unique<OwnTemporaryFile>(u"standard input"_s);
+    if (g_standardInput->path().isEmpty())
         return false;
-    g_standardInput.path = g_standardInput.directory->filePath(u"standard input"_s);
-    QFile in, kept(g_standardInput.path);
+    QFile in, kept(g_standardInput->path());
     if (!in.open(stdin, QIODevice::ReadOnly) || !kept.open(QIODevice::WriteOnly))
         return false;
     QByteArray piece(1 << 20, Qt::Uninitialized);
@@ -400,7 +394,7 @@ int run(Options options)
             continue;
         if (!takeStandardInput())
             return fail(u"-"_s, u"standard input cannot be read"_s);
-        file = g_standardInput.path;
+        file = g_standardInput->path();
     }
     for (const QString& file : options.files) {
         const PathKind kind = pathKind(file);

@@ -5,6 +5,7 @@
 #include "formats/Address.h"
 #include "formats/XmlText.h"
 #include "platform/FileIo.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,9 +92,10 @@ bool isAsciiLetter(char c)
 qsizetype referenceSize(QByteArrayView bytes, qsizetype at)
 {
     qsizetype i = at + 1;
-    const auto digits = [&](auto isDigit) {
+    // Past the characters that belong; whether there was one.
+    const auto run = [&](auto belongs) {
         const qsizetype first = i;
-        while (i < bytes.size() && isDigit(bytes[i]))
+        while (i < bytes.size() && belongs(bytes[i]))
             ++i;
         return i > first;
     };
@@ -102,11 +104,11 @@ qsizetype referenceSize(QByteArrayView bytes, qsizetype at)
         ++i;
         if (i < bytes.size() && bytes[i] == 'x') {
             ++i;
-            ok = digits([](char c) {
+            ok = run([](char c) {
                 return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
             });
         } else {
-            ok = digits([](char c) { return c >= '0' && c <= '9'; });
+            ok = run([](char c) { return c >= '0' && c <= '9'; });
         }
     } else {
         // A name: beyond ASCII any byte may belong to one.
@@ -116,7 +118,7 @@ qsizetype referenceSize(QByteArrayView bytes, qsizetype at)
         };
         ok = i < bytes.size() && nameStart(bytes[i]);
         if (ok)
-            digits([&](char c) {
+            run([&](char c) {
                 return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
             });
     }
@@ -130,7 +132,7 @@ qsizetype referenceSize(QByteArrayView bytes, qsizetype at)
 std::optional<QByteArray> forgiven(QByteArrayView bytes, const QString& fileName, Report& report)
 {
     QByteArray out;
-    qsizetype copied = 0, line = 1, lineCounted = 0, ampersands = 0, firstLine = 0;
+    qsizetype copied = 0, ampersands = 0, firstLine = 0;
     // Markup is found by its "<", references by their "&"; nothing else needs a look.
     static constexpr std::pair<QByteArrayView, QByteArrayView> kLiteral[] = {
         {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
@@ -148,10 +150,8 @@ std::optional<QByteArray> forgiven(QByteArrayView bytes, const QString& fileName
         }
         if (c != '&' || referenceSize(bytes, at) > 0)
             continue;
-        line += bytes.sliced(lineCounted, at - lineCounted).count('\n');
-        lineCounted = at;
         if (ampersands++ == 0)
-            firstLine = line;
+            firstLine = 1 + bytes.first(at).count('\n');
         out.append(bytes.sliced(copied, at - copied)).append("&amp;");
         copied = at + 1;
     }
@@ -165,8 +165,7 @@ std::optional<QByteArray> forgiven(QByteArrayView bytes, const QString& fileName
         report.add(notice);
     }
     const QByteArrayView text = ampersands > 0 ? QByteArrayView(out) : bytes;
-    const bool marked = text.startsWith("\xEF\xBB\xBF") || text.startsWith("\xFF\xFE") ||
-                        text.startsWith("\xFE\xFF");
+    const bool marked = byteOrderMarkSize(detectEncoding(text)) > 0;
     if (!marked && !text.startsWith("<?xml") && !isValidUtf8(text)) {
         Notice notice;
         notice.kind = Notice::Kind::AnsiXml;

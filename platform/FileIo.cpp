@@ -213,10 +213,9 @@ void writeFileAtomically(const QString& path, const std::function<bool(const Byt
                          Report* notes)
 {
     AtomicFile file(path);
-    bool ok = file.open() && produce([&](QByteArrayView bytes) { return file.write(bytes); });
-    if (ok)
-        throwIfSourceChanged(); // the file leaves with the temporary
-    ok = ok && file.commit(notes);
+    const bool ok = file.open() &&
+                    produce([&](QByteArrayView bytes) { return file.write(bytes); }) &&
+                    file.commit(notes);
     if (!ok)
         throw ConversionError::fromSystem(ioFailureMessage(file.error()), file.error());
 }
@@ -485,6 +484,20 @@ void throwIfSourceChanged()
             QDir::toNativeSeparators(source->path())));
 }
 
+OwnTemporaryFile::OwnTemporaryFile(const QString& name)
+    : m_directory(std::make_unique<QTemporaryDir>())
+{
+    if (!m_directory->isValid())
+        return;
+    m_path = m_directory->filePath(name);
+    m_slot = native::holdTemporary(nativePath(m_path), nativePath(m_directory->path()));
+}
+
+OwnTemporaryFile::~OwnTemporaryFile()
+{
+    native::releaseTemporary(m_slot);
+}
+
 void handleSignals()
 {
 #ifdef Q_OS_WIN
@@ -517,6 +530,8 @@ bool AtomicFile::write(QByteArrayView bytes)
 
 bool AtomicFile::commit(Report* notes)
 {
+    // What was written from a source that changed leaves with the temporary.
+    throwIfSourceChanged();
     if (!m_file->commit()) {
         m_error = systemError(m_file->error());
         return false;

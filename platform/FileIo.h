@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -81,14 +82,32 @@ private:
 };
 
 // Throws ConversionError("PATH changed while it was read; nothing was written") when a source
-// that is still open lost bytes while it was mapped. Conversions ask after reading, writers
-// before they replace their target.
+// that is still open lost bytes while it was mapped. Conversions ask after reading, AtomicFile
+// before it replaces its target.
 void throwIfSourceChanged();
 
 // For the programs' start: a replacement under way leaves no temporary file when SIGINT, SIGTERM
 // or SIGHUP (on Windows a console's Ctrl+C, Ctrl+Break or close) ends the process; a write past
 // the file-size limit fails as a full disk does; a mapped source cut short is said, not a crash.
 void handleSignals();
+
+// A file of the program's own in a directory made for it (standard input kept for the readers),
+// which SIGINT, SIGTERM and SIGHUP remove as they remove a replacement's temporary; removed, with
+// its directory, when this goes.
+class OwnTemporaryFile {
+public:
+    explicit OwnTemporaryFile(const QString& name);
+    ~OwnTemporaryFile();
+    OwnTemporaryFile(const OwnTemporaryFile&) = delete;
+    OwnTemporaryFile& operator=(const OwnTemporaryFile&) = delete;
+    // Empty when no directory could be made.
+    const QString& path() const { return m_path; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_directory;
+    QString m_path;
+    int m_slot = -1;
+};
 
 // Reads the file when it can, for the profile layer, whose missing files are simply empty. A file
 // larger than sizeLimit (when not negative) is unreadable; at most maxBytes are read.
@@ -134,7 +153,8 @@ public:
 
     bool open();
     bool write(QByteArrayView bytes);
-    // notes, when given, hears of an owner the replaced file could not keep.
+    // notes, when given, hears of an owner the replaced file could not keep. Throws
+    // throwIfSourceChanged's error, the target untouched, when a source changed meanwhile.
     bool commit(Report* notes = nullptr);
     // The system's code for the first failure.
     SystemError error() const { return m_error; }
@@ -174,7 +194,7 @@ private:
 };
 
 // Writes the bytes that produce hands to its sink into path through an AtomicFile. Throws
-// ConversionError(ioFailureMessage) for the step that failed, or throwIfSourceChanged's error;
-// the target then stays as it was.
+// ConversionError(ioFailureMessage) for the step that failed, or commit's error; the target then
+// stays as it was.
 void writeFileAtomically(const QString& path, const std::function<bool(const ByteSink&)>& produce,
                          Report* notes = nullptr);

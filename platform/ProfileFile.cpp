@@ -121,11 +121,9 @@ void ProfileFile::commit(Report* notes)
         return;
     const TextEncoding encoding = m_model.outputEncoding();
     AtomicFile file(path());
-    bool ok =
-        file.open() && m_model.serialize(encoding, [&](QByteArrayView b) { return file.write(b); });
-    if (ok)
-        throwIfSourceChanged(); // the file leaves with the temporary
-    ok = ok && file.commit(notes);
+    const bool ok = file.open() &&
+                    m_model.serialize(encoding, [&](QByteArrayView b) { return file.write(b); }) &&
+                    file.commit(notes);
     if (!ok)
         throw ConversionError::fromSystem(writeFailureMessage(path()), file.error());
     m_model.written(encoding);

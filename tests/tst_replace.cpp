@@ -65,6 +65,7 @@ private slots:
     void standardOutputAppends();
     void signalsLeaveNoTemporary_data();
     void signalsLeaveNoTemporary();
+    void standardInputLeavesNoTemporary();
     void fileSizeLimitIsAFullDisk();
     void ownerModeAndAttributesKept();
     void ownerThatCannotBeKeptIsSaid();
@@ -168,6 +169,28 @@ void TestReplace::signalsLeaveNoTemporary()
     QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
     QCOMPARE(entries(m_path), (QStringList{u"big.txt"_s, u"radio.m3u8"_s, u"radio.txt"_s}));
     QCOMPARE(readBytes(m_dir->filePath(u"radio.m3u8"_s)), previous);
+}
+
+void TestReplace::standardInputLeavesNoTemporary()
+{
+    // Standard input waits in a file of the program's own; a signal while it waits takes it along.
+    const QString tmp = m_dir->filePath(u"tmp"_s);
+    QVERIFY(QDir().mkpath(tmp));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TMPDIR"_s, tmp);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_path);
+    process.start(QStringLiteral(TUNERIX_CLI), {u"-t"_s, u"m3u"_s, u"-o"_s, u"-"_s, u"-"_s});
+    QVERIFY(process.waitForStarted());
+    process.write("A;http://a\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDirIterator(tmp, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext(),
+        30000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(entries(tmp), QStringList());
 }
 
 void TestReplace::fileSizeLimitIsAFullDisk()

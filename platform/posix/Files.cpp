@@ -171,8 +171,9 @@ namespace {
 // Slots a signal handler reads without locks: a slot's text is complete before it is marked used.
 struct TempSlot {
     std::atomic<bool> used{false};  // claimed
-    std::atomic<bool> ready{false}; // its path complete
+    std::atomic<bool> ready{false}; // its paths complete
     char path[PATH_MAX];
+    char directory[PATH_MAX]; // removed after the file when not empty
 };
 TempSlot g_temps[16];
 
@@ -203,15 +204,16 @@ private:
     sigset_t m_previous;
 };
 
-int holdTemp(const std::string& path)
+int holdTemp(const std::string& path, const std::string& directory = {})
 {
-    if (path.size() >= PATH_MAX)
+    if (path.size() >= PATH_MAX || directory.size() >= PATH_MAX)
         return -1;
     for (int i = 0; i < int(std::size(g_temps)); ++i) {
         bool expected = false;
         if (g_temps[i].used.load() || !g_temps[i].used.compare_exchange_strong(expected, true))
             continue;
         std::memcpy(g_temps[i].path, path.c_str(), path.size() + 1);
+        std::memcpy(g_temps[i].directory, directory.c_str(), directory.size() + 1);
         g_temps[i].ready.store(true);
         return i;
     }
@@ -229,8 +231,11 @@ void releaseTemp(int slot)
 void removeTemps()
 {
     for (TempSlot& slot : g_temps) {
-        if (slot.ready.load())
-            unlink(slot.path);
+        if (!slot.ready.load())
+            continue;
+        unlink(slot.path);
+        if (slot.directory[0] != '\0')
+            rmdir(slot.directory);
     }
 }
 
@@ -361,6 +366,17 @@ void handleSignals()
     sigemptyset(&bus.sa_mask);
     bus.sa_flags = SA_SIGINFO;
     sigaction(SIGBUS, &bus, nullptr);
+}
+
+int holdTemporary(const std::string& file, const std::string& directory)
+{
+    const EndingSignalsBlocked blocked;
+    return holdTemp(file, directory);
+}
+
+void releaseTemporary(int slot)
+{
+    releaseTemp(slot);
 }
 
 int watchMapping(const char* data, std::size_t size)

@@ -105,6 +105,11 @@ private:
 // ignoring stay ignored.
 void handleSignals();
 
+// A file of the program's own (and the directory made for it, when not empty) that the ending
+// signals remove too: a slot, -1 when every slot is taken; releaseTemporary forgets it.
+int holdTemporary(const std::string& file, const std::string& directory);
+void releaseTemporary(int slot);
+
 // A source mapping watched for being cut short: a slot, or -1 when every slot is taken (then the
 // caller reads the file instead of mapping it).
 int watchMapping(const char* data, std::size_t size);

@@ -26,18 +26,22 @@ struct TempSlot {
     volatile LONG used = 0;
     volatile LONG ready = 0;
     wchar_t path[32768];
+    wchar_t directory[32768]; // removed after the file when not empty
 };
 TempSlot g_temps[8];
 
-int holdTemp(const std::wstring& path)
+int holdTemp(const std::wstring& path, const std::wstring& directory = {})
 {
-    if (path.size() >= std::size(g_temps[0].path))
+    if (path.size() >= std::size(g_temps[0].path) ||
+        directory.size() >= std::size(g_temps[0].directory))
         return -1;
     for (int i = 0; i < int(std::size(g_temps)); ++i) {
         if (InterlockedCompareExchange(&g_temps[i].used, 1, 0) != 0)
             continue;
         path.copy(g_temps[i].path, path.size());
         g_temps[i].path[path.size()] = L'\0';
+        directory.copy(g_temps[i].directory, directory.size());
+        g_temps[i].directory[directory.size()] = L'\0';
         InterlockedExchange(&g_temps[i].ready, 1);
         return i;
     }
@@ -55,13 +59,26 @@ void releaseTemp(int slot)
 BOOL WINAPI onConsoleEvent(DWORD)
 {
     for (TempSlot& slot : g_temps) {
-        if (slot.ready)
-            DeleteFileW(slot.path);
+        if (!slot.ready)
+            continue;
+        DeleteFileW(slot.path);
+        if (slot.directory[0] != L'\0')
+            RemoveDirectoryW(slot.directory);
     }
     return FALSE; // the next handler, in the end the default one, ends the process
 }
 
 } // namespace
+
+int holdTemporary(const std::wstring& file, const std::wstring& directory)
+{
+    return holdTemp(file, directory);
+}
+
+void releaseTemporary(int slot)
+{
+    releaseTemp(slot);
+}
 
 void handleConsoleEvents()
 {

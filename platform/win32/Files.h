@@ -68,6 +68,11 @@ private:
     Error m_error = 0;
 };
 
+// A file of the program's own (and the directory made for it, when not empty) that a console's
+// control events remove too: a slot, -1 when every slot is taken; releaseTemporary forgets it.
+int holdTemporary(const std::wstring& file, const std::wstring& directory);
+void releaseTemporary(int slot);
+
 // For the programs' start: a console's control events remove the temporaries of replacements
 // under way before the process ends as it would have.
 void handleConsoleEvents();
