@@ -198,7 +198,7 @@ void Stations::append(QStringView titel, QStringView url)
 
 void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)
 {
-    if (!isValidUtf8(titel) || !isValidUtf8(url)) {
+    if (!titel.isValidUtf8() || !url.isValidUtf8()) {
         append(fromUtf8KeepingMark(titel), fromUtf8KeepingMark(url));
         return;
     }

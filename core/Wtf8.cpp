@@ -73,11 +73,6 @@ qsizetype validUtf8Prefix(QByteArrayView bytes)
     return p - begin;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
-{
-    return validUtf8Prefix(bytes) == bytes.size();
-}
-
 namespace {
 
 constexpr char16_t kWindows1252High[32] = {
@@ -98,17 +93,7 @@ void appendWindows1252AsWtf8(QByteArray& out, QByteArrayView bytes)
     out.resize(start + 3 * bytes.size());
     auto* o = reinterpret_cast<unsigned char*>(out.data() + start);
     for (const char byte : bytes) {
-        const char16_t c = windows1252Char(static_cast<unsigned char>(byte));
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
+        o = putUtf8(o, windows1252Char(static_cast<unsigned char>(byte)));
     }
     out.truncate(reinterpret_cast<char*>(o) - out.data());
 }
@@ -122,22 +107,10 @@ void appendWtf8(QByteArray& out, QStringView text)
     auto* o = reinterpret_cast<unsigned char*>(out.data() + start);
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i];
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
-            const char32_t cp = QChar::surrogateToUcs4(c, in[++i]);
-            *o++ = static_cast<unsigned char>(0xF0 | cp >> 18);
-            *o++ = static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        } else {
-            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
-            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1]))
+            o = putUtf8(o, QChar::surrogateToUcs4(c, in[++i]));
+        else
+            o = putUtf8(o, c);
     }
     out.truncate(reinterpret_cast<char*>(o) - out.constData());
 }
@@ -185,7 +158,7 @@ QString fromWtf8(QByteArrayView bytes)
 QString fromUtf8KeepingMark(QByteArrayView bytes)
 {
     // Valid UTF-8 is valid WTF-8, and our own decoder keeps every character.
-    if (isValidUtf8(bytes))
+    if (bytes.isValidUtf8())
         return fromWtf8(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                      QStringDecoder::Flag::ConvertInitialBom);

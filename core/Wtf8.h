@@ -11,14 +11,36 @@
 bool isAscii(QByteArrayView bytes);
 // The first byte from p on that is not ASCII, or end: a few words at a time.
 const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end);
-// RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(QByteArrayView bytes);
-// How many of the bytes, from the first, are valid UTF-8: where the first invalid sequence starts.
+// Valid UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF) is what
+// QByteArrayView::isValidUtf8 tells. How many of the bytes, from the first, are valid UTF-8:
+// where the first invalid sequence starts.
 qsizetype validUtf8Prefix(QByteArrayView bytes);
 
 // UTF-8 decoded with invalid sequences as U+FFFD, keeping a U+FEFF at the start: only a file's
 // first bytes can be a byte-order mark, which the callers have taken off already.
 QString fromUtf8KeepingMark(QByteArrayView bytes);
+
+// Writes a code point (a lone surrogate too, as WTF-8 has it) in one to four bytes at o; returns
+// the position after them.
+inline unsigned char* putUtf8(unsigned char* o, char32_t c)
+{
+    if (c < 0x80) {
+        *o++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+        *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else {
+        *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+        *o++ = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return o;
+}
 
 void appendWtf8(QByteArray& out, QStringView text);
 

@@ -3,6 +3,7 @@
 #include "core/ConversionError.h"
 #include "core/Wtf8.h"
 #include "formats/Address.h"
+#include "formats/XmlReader.h"
 #include "formats/XmlText.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -166,7 +167,7 @@ std::optional<QByteArray> forgiven(QByteArrayView bytes, const QString& fileName
     }
     const QByteArrayView text = ampersands > 0 ? QByteArrayView(out) : bytes;
     const bool marked = byteOrderMarkSize(detectEncoding(text)) > 0;
-    if (!marked && !text.startsWith("<?xml") && !isValidUtf8(text)) {
+    if (!marked && !text.startsWith("<?xml") && !text.isValidUtf8()) {
         Notice notice;
         notice.kind = Notice::Kind::AnsiXml;
         notice.file = fileName;

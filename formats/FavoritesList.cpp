@@ -3,6 +3,8 @@
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileNames.h"
+#include "platform/ProfileText.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
 
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -52,15 +56,63 @@ struct SectionName {
     qsizetype size;
 };
 
-// Whether a station's text fits the ANSI code page (the file's, when it is an ANSI file).
-bool ansiHolds(Stations::Text text)
+// Whether a station has an address a reader would find: its "Path" as written and read back.
+bool hasAddress(Stations::Text url, QByteArray& scratch)
 {
-    if (isAscii(text.bytes) || (text.windows1252 && ansiIsWindows1252()))
-        return true;
-    QByteArray wtf8;
-    if (text.windows1252)
-        appendWindows1252AsWtf8(wtf8, text.bytes);
-    return ansiCanHold(fromWtf8(text.windows1252 ? QByteArrayView(wtf8) : text.bytes));
+    return !profile::unquoted(profile::storedForm(url.bytes, scratch)).isEmpty();
+}
+
+// Station i's section, into the model or the sections streamed after it.
+template <typename Target>
+void writeStation(Target& target, QByteArrayView section, const Stations& stations, qsizetype i)
+{
+    target.write(section, kPath, stations.urlText(i));
+    target.write(section, kTitle, stations.titelText(i));
+    target.write(section, kAudioNum, {"1"});
+}
+
+// A numbered section's first "Path" and "Title" entries, as the reader would find them: offsets
+// into the text, in 20 bytes a section.
+struct Numbered {
+    static constexpr quint32 kUnseen = 0xffffffff, kNoValue = 0xfffffffe;
+    quint32 number;
+    quint32 path = 0, pathSize = kUnseen;
+    quint32 title = 0, titleSize = kUnseen;
+};
+
+// The numbered sections by number, the first of each number first, in one pass over the file.
+// Numbers beyond 32 bits are left out: the stations run from 1 without a gap, and no file holds
+// that many sections.
+std::vector<Numbered> numberedSections(const ProfileText& text)
+{
+    std::vector<Numbered> sections;
+    bool inNumbered = false;
+    const char* base = text.text().data();
+    text.forEachLine([&](QByteArrayView line, qsizetype) {
+        if (const auto name = profile::headerName(line)) {
+            const qint64 n = stationNumber(*name);
+            inNumbered = n > 0 && n <= qint64(std::numeric_limits<quint32>::max());
+            if (inNumbered)
+                sections.push_back({quint32(n)});
+            return;
+        }
+        const auto e = inNumbered ? profile::entry(line) : std::nullopt;
+        if (!e)
+            return;
+        Numbered& s = sections.back();
+        const bool path = profile::sameName(e->key, kPath);
+        if (!path && !profile::sameName(e->key, kTitle))
+            return;
+        quint32& size = path ? s.pathSize : s.titleSize;
+        if (size != Numbered::kUnseen)
+            return;
+        (path ? s.path : s.title) = quint32(e->value.data() - base);
+        size = e->valued ? quint32(e->value.size()) : Numbered::kNoValue;
+    });
+    auto byNumber = [](const Numbered& a, const Numbered& b) { return a.number < b.number; };
+    if (!std::is_sorted(sections.begin(), sections.end(), byNumber))
+        std::stable_sort(sections.begin(), sections.end(), byNumber);
+    return sections;
 }
 
 } // namespace
@@ -70,34 +122,43 @@ QString favoritesSectionName(qsizetype number)
     return QString::fromLatin1(QByteArrayView(SectionName(number)));
 }
 
-Stations favoritesFromProfile(const ProfileFile& file, const QString& fileName, Report& report)
+Stations favoritesFromProfile(const ProfileText& text, const QString& fileName, Report& report)
 {
-    const ProfileModel& model = file.model();
-    auto address = [&](qsizetype n) { return model.value(SectionName(n), kPath); };
-    auto hasAddress = [&](qsizetype n) {
-        const std::optional<ProfileModel::Text> path = address(n);
-        return path && !path->bytes.isEmpty();
+    const std::vector<Numbered> sections = numberedSections(text);
+    auto at = sections.begin();
+    auto entry = [&](quint32 begin, quint32 size) {
+        return size >= Numbered::kNoValue ? std::optional<ProfileText::Text>()
+                                          : text.value(text.text().sliced(begin, size));
     };
-    auto title = [&](qsizetype n) {
-        return model.value(SectionName(n), kTitle).value_or(ProfileModel::Text{});
+    // The section of station n, nothing where the reader stops; n counts up from 1.
+    auto station = [&](qint64 n) -> const Numbered* {
+        while (at != sections.end() && at->number < n)
+            ++at;
+        if (at == sections.end() || at->number != n)
+            return nullptr;
+        const std::optional<ProfileText::Text> path = entry(at->path, at->pathSize);
+        return path && !path->bytes.isEmpty() ? &*at : nullptr;
+    };
+    auto title = [&](const Numbered* s) {
+        return entry(s->title, s->titleSize).value_or(text.value({}));
     };
     Stations stations;
-    stations.referTo(model.keeper(), model.keptBytes());
-    qsizetype n = 1;
+    stations.referTo(text.keeper(), text.text());
+    qint64 n = 1;
     for (; n <= kFavoritesReaderLimit; ++n) {
-        const std::optional<ProfileModel::Text> url = address(n);
-        if (!url || url->bytes.isEmpty())
+        const Numbered* s = station(n);
+        if (!s)
             return stations;
-        stations.append(title(n), *url);
+        stations.append(title(s), *entry(s->path, s->pathSize));
     }
     // What the limit leaves unread is worth telling.
     Notice notice;
     notice.kind = Notice::Kind::ReaderLimit;
     notice.file = fileName;
-    for (; hasAddress(n); ++n) {
+    for (const Numbered* s; (s = station(n)); ++n) {
         if (notice.count++ == 0) {
             notice.firstNumber = n;
-            notice.firstTitle = ProfileModel::decoded(title(n));
+            notice.firstTitle = ProfileText::decoded(title(s));
         }
     }
     if (notice.count > 0)
@@ -110,54 +171,70 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
 {
     ProfileModel& model = file.model();
     const bool wasAnsi = file.encoding() == TextEncoding::Ansi;
-    Notice unencodable;
-    unencodable.kind = Notice::Kind::WrittenAsUtf16;
-    unencodable.file = fileName;
 
     QList<QByteArray> comment;
     for (const QString& line : kFavoritesComment)
         comment.append(line.toUtf8());
     model.writeLines(kFavoritesCommentSection.toUtf8(), comment, {});
-    // A station the file has no section for yet needs one of four lines.
-    const qsizetype added = qMax<qsizetype>(0, stations.size() - model.sectionCount());
-    if (added > 0) {
-        qsizetype bytes = 0;
-        for (qsizetype i = 0; i < stations.size(); ++i)
-            bytes += stations.urlText(i).bytes.size() + stations.titelText(i).bytes.size() + 48;
-        model.expect(added, 4 * added, bytes * added / stations.size());
-    }
-    qsizetype written = 0;
+    // Stations numbered above every numbered section of the file get new sections, which are
+    // streamed when the file is written rather than held.
+    qint64 last = 0;
+    model.forEachSectionName(
+        [&](ProfileModel::Text name) { last = qMax(last, stationNumber(name.bytes)); });
+
+    qsizetype written = 0, firstNew = stations.size();
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
-        if (ProfileModel::unquoted(ProfileModel::storedForm(url.bytes, scratch)).isEmpty()) {
+        if (!hasAddress(url, scratch)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             continue;
         }
         if (hasLineBreak(url.bytes) || hasLineBreak(titel.bytes))
             report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
-        if (wasAnsi && !(ansiHolds(titel) && ansiHolds(url)) && unencodable.count++ == 0) {
-            unencodable.firstNumber = i + 1;
-            unencodable.firstTitle = stations.titel(i);
-        }
+        model.note(titel, i);
+        model.note(url, i);
         // Written as asked; the players stop reading after their last section.
         if (written >= kFavoritesReaderLimit)
             report.count(Notice::Kind::BeyondPlayers, fileName, i + 1,
                          written == kFavoritesReaderLimit ? stations.titel(i) : QString());
-        const SectionName section(++written);
-        model.write(section, kPath, url);
-        model.write(section, kTitle, titel);
-        model.write(section, kAudioNum, {"1"});
+        if (++written > last && firstNew == stations.size())
+            firstNew = i;
     }
     // Not one station the file could hold: its old stations stay rather than go.
     if (written == 0 && !stations.isEmpty())
         throw ConversionError(u"None of the %1 to write has an address; nothing was written"_s.arg(
             stationCount(stations.size())));
+
+    qsizetype number = 0;
+    for (qsizetype i = 0; i < firstNew; ++i) {
+        if (hasAddress(stations.urlText(i), scratch))
+            writeStation(model, SectionName(++number), stations, i);
+    }
+    if (firstNew < stations.size()) {
+        // A copy of the list shares its texts.
+        model.appendNewSections([stations, firstNew, number](ProfileModel::NewSections& out) {
+            QByteArray scratch;
+            qsizetype n = number;
+            for (qsizetype i = firstNew; i < stations.size(); ++i) {
+                if (hasAddress(stations.urlText(i), scratch))
+                    writeStation(out, SectionName(++n), stations, i);
+            }
+        });
+    }
     // Sections left from a longer list would read back as stations nobody wrote now.
     model.removeSections(
         [written](ProfileModel::Text name) { return stationNumber(name.bytes) > written; });
-    if (unencodable.count > 0 && file.encoding() == TextEncoding::Utf16Le)
+    const ProfileEncoding& policy = model.encodingPolicy();
+    if (wasAnsi && policy.unicodeStations() > 0 && file.encoding() == TextEncoding::Utf16Le) {
+        Notice unencodable;
+        unencodable.kind = Notice::Kind::WrittenAsUtf16;
+        unencodable.file = fileName;
+        unencodable.count = policy.unicodeStations();
+        unencodable.firstNumber = policy.firstUnicodeStation() + 1;
+        unencodable.firstTitle = stations.titel(policy.firstUnicodeStation());
         report.add(unencodable);
+    }
     report.wrote(written);
 }
 
@@ -171,7 +248,7 @@ bool writeFavorites(const Stations& stations, const QString& fileName, Report& r
 
 Stations ReadFavoritesList(const QString& path, Report& report)
 {
-    return favoritesFromProfile(ProfileFile::open(path), QFileInfo(path).fileName(), report);
+    return favoritesFromProfile(ProfileText::open(path), QFileInfo(path).fileName(), report);
 }
 
 void WriteFavoritesList(const Stations& stations, const QString& path, Report& report)
@@ -184,7 +261,7 @@ void WriteFavoritesList(const Stations& stations, const QString& path, Report& r
 bool looksLikeFavorites(const SourceHead& head)
 {
     for (const QStringView line : head.lines()) {
-        const auto name = headerNameOf(line);
+        const auto name = profile::headerName(profile::cutAtNul(line));
         if (name && !name->isEmpty() &&
             std::all_of(name->begin(), name->end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return true;

@@ -17,6 +17,7 @@
 #include <functional>
 
 class ProfileFile;
+class ProfileText;
 
 extern const QString kFavoritesCommentSection;
 // The comment block, its last line with "=" after it.
@@ -28,7 +29,7 @@ QString favoritesSectionName(qsizetype number);
 
 // The station list a profile holds, and the stations put into one: what ReadFavoritesList and
 // WriteFavoritesList do between opening and committing the file.
-Stations favoritesFromProfile(const ProfileFile& file, const QString& fileName, Report& report);
+Stations favoritesFromProfile(const ProfileText& text, const QString& fileName, Report& report);
 // A fresh favourites file's bytes, for a sink rather than a file (standard output).
 bool writeFavorites(const Stations& stations, const QString& fileName, Report& report,
                     const std::function<bool(QByteArrayView)>& sink);

@@ -28,7 +28,7 @@ QByteArrayView valueText(const sqlite::Statement& row, int column, QByteArray& s
         return {};
     case SQLITE_BLOB: {
         const QByteArrayView bytes = row.blob(column);
-        if (isValidUtf8(bytes))
+        if (bytes.isValidUtf8())
             return bytes;
         scratch = decodeAnsi(bytes).toUtf8();
         return scratch;

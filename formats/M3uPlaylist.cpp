@@ -14,24 +14,15 @@ namespace {
 
 template <typename Char> void trim(const Char* p, qsizetype& begin, qsizetype& end)
 {
-    while (begin < end && isBlank(p[begin]))
-        ++begin;
-    while (end > begin && isBlank(p[end - 1]))
-        --end;
+    const auto line = viewOf(p + begin, end - begin);
+    const auto trimmed = trimmedBlanks(line);
+    begin += trimmed.data() - line.data();
+    end = begin + trimmed.size();
 }
 
-// Whether a line starts with a tag (upper case), in any letter case.
 template <typename Char> bool startsWithTag(const Char* p, qsizetype n, QByteArrayView tag)
 {
-    if (n < tag.size())
-        return false;
-    for (qsizetype i = 0; i < tag.size(); ++i) {
-        const Char c = p[i];
-        const Char upper = c >= Char('a') && c <= Char('z') ? Char(c - 32) : c;
-        if (upper != Char(tag[i]))
-            return false;
-    }
-    return true;
+    return startsWithAsciiCi(viewOf(p, n), tag);
 }
 
 template <typename Char> bool startsWithExtinf(const Char* p, qsizetype n)
@@ -227,7 +218,7 @@ bool opensWithExtM3u(const SourceHead& head)
 {
     for (const QStringView line : head.lines()) {
         if (!line.isEmpty())
-            return startsWithAsciiCi(line, u"#extm3u");
+            return startsWithAsciiCi(line, "#extm3u");
     }
     return false;
 }
@@ -238,10 +229,10 @@ bool looksLikeM3u(const SourceHead& head)
     for (const QStringView line : head.lines()) {
         if (line.isEmpty())
             continue;
-        if (!any && startsWithAsciiCi(line, u"#extm3u"))
+        if (!any && startsWithAsciiCi(line, "#extm3u"))
             return true;
         any = true;
-        if (startsWithAsciiCi(line, u"#extinf:"))
+        if (startsWithAsciiCi(line, "#extinf:"))
             return true;
         const bool address = !line.startsWith(u'#') && looksLikeAddress(line);
         anyAddress = anyAddress || address;

@@ -19,19 +19,6 @@ namespace {
 
 constexpr char kHeader[] = "mpcplaylist";
 
-// Whether text (bytes or UTF-16 units) is lower in ASCII letters of any case.
-template <typename Char> bool equalsAsciiCi(const Char* text, qsizetype n, const char* lower)
-{
-    if (n != qsizetype(std::strlen(lower)))
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const Char c = text[i];
-        if ((c >= Char('A') && c <= Char('Z') ? Char(c + 32) : c) != Char(lower[i]))
-            return false;
-    }
-    return true;
-}
-
 // An entry's line: its number, its key, and where its value stands.
 struct Line {
     qint64 number;
@@ -48,11 +35,7 @@ bool forEachEntryLine(const Char* p, qsizetype n, Take&& take)
     forEachLine(p, n, [&](qsizetype b, qsizetype e) {
         if (first) {
             first = false;
-            while (b < e && isBlank(p[b]))
-                ++b;
-            while (e > b && isBlank(p[e - 1]))
-                --e;
-            header = equalsAsciiCi(p + b, e - b, kHeader);
+            header = equalsAsciiCi(trimmedBlanks(viewOf(p + b, e - b)), kHeader);
             return;
         }
         if (!header)
@@ -73,9 +56,9 @@ bool forEachEntryLine(const Char* p, qsizetype n, Take&& take)
             ++comma;
         if (comma == e)
             return;
-        if (equalsAsciiCi(p + key, comma - key, "filename"))
+        if (equalsAsciiCi(viewOf(p + key, comma - key), "filename"))
             take(Line{number, true, comma + 1, e});
-        else if (equalsAsciiCi(p + key, comma - key, "label"))
+        else if (equalsAsciiCi(viewOf(p + key, comma - key), "label"))
             take(Line{number, false, comma + 1, e});
     });
     return header;
@@ -217,7 +200,7 @@ bool looksLikeMpcPlaylist(const SourceHead& head)
     if (head.lines().isEmpty())
         return false;
     const QStringView first = head.lines().first();
-    return equalsAsciiCi(first.utf16(), first.size(), kHeader);
+    return equalsAsciiCi(first, kHeader);
 }
 
 Stations ReadMpcPlaylist(const QString& path, Report& report)

@@ -3,7 +3,9 @@
 #include "core/ConversionError.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
-#include "platform/ProfileFile.h"
+#include "platform/ProfileInt.h"
+#include "platform/ProfileNames.h"
+#include "platform/ProfileText.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -20,107 +23,149 @@ namespace {
 
 constexpr QByteArrayView kPlaylist = "playlist";
 
-bool startsWithWord(QByteArrayView key, QByteArrayView lower)
-{
-    return key.size() >= lower.size() && profile::sameName(key.first(lower.size()), lower);
-}
+// A "file<n>" or "title<n>" entry of the playlist section, as the reader would ask for it by
+// number; values are offsets into the text.
+struct Entry {
+    quint32 number;
+    quint32 begin;
+    quint32 size : 31;
+    quint32 title : 1;
+};
 
-// The station number of a "file<n>" or "title<n>" key, as the reader would ask for it; 0 for
-// any other key.
-qint64 entryNumber(QByteArrayView key)
+// The entry a key names; nothing for any other key and for numbers no station can have.
+std::optional<Entry> numberedEntry(QByteArrayView key)
 {
+    Entry entry{};
     QByteArrayView digits;
-    if (startsWithWord(key, "file"))
+    if (startsWithAsciiCi(key, "file")) {
         digits = key.sliced(4);
-    else if (startsWithWord(key, "title"))
+    } else if (startsWithAsciiCi(key, "title")) {
         digits = key.sliced(5);
+        entry.title = 1;
+    }
     if (digits.isEmpty() || digits.size() > 10 || digits[0] == '0')
-        return 0;
+        return std::nullopt;
     qint64 n = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9')
-            return 0;
+            return std::nullopt;
         n = n * 10 + (c - '0');
     }
-    return n;
+    if (n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    entry.number = quint32(n);
+    return entry;
 }
 
-// What the reader asks of the file.
-class Entries {
+// What the reader takes of the file: the first "playlist" section's count and numbered entries,
+// in file order, in one pass and without an index.
+struct Playlist {
+    std::optional<QByteArrayView> count; // the first "numberofentries" entry's value
+    std::vector<Entry> entries;          // by number, the first of each number and kind first
+};
+
+Playlist playlistOf(const ProfileText& text)
+{
+    Playlist playlist;
+    enum { Before, Inside, After } place = Before;
+    const char* base = text.text().data();
+    text.forEachLine([&](QByteArrayView line, qsizetype) {
+        if (place == After)
+            return;
+        if (const auto name = profile::headerName(line)) {
+            place = place == Inside ? After : profile::sameName(*name, kPlaylist) ? Inside : Before;
+            return;
+        }
+        if (place != Inside)
+            return;
+        const auto e = profile::entry(line);
+        if (!e)
+            return;
+        if (!playlist.count && profile::sameName(e->key, "numberofentries")) {
+            playlist.count = e->valued ? e->value : QByteArrayView();
+            return;
+        }
+        std::optional<Entry> entry = numberedEntry(e->key);
+        if (!entry)
+            return;
+        entry->begin = quint32(e->value.data() - base);
+        entry->size = quint32(e->value.size());
+        playlist.entries.push_back(*entry);
+    });
+    auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
+    if (!std::is_sorted(playlist.entries.begin(), playlist.entries.end(), byNumber))
+        std::stable_sort(playlist.entries.begin(), playlist.entries.end(), byNumber);
+    return playlist;
+}
+
+// Goes through the numbers of the entries in order: the first "file" and "title" of each.
+class Numbers {
 public:
-    explicit Entries(const ProfileModel& model) : m_model(model) {}
-    QString countText() const
+    Numbers(const ProfileText& text, const std::vector<Entry>& entries)
+        : m_text(text), m_at(entries.begin()), m_end(entries.end())
     {
-        return ProfileModel::decoded(m_model.value(kPlaylist, "numberofentries").value_or(Text{}));
     }
-    QString title(qint64 n) const { return ProfileModel::decoded(value("title", n)); }
-    void append(qint64 n, Stations& stations) const
+    bool atEnd() const { return m_at == m_end; }
+    qint64 next() const { return m_at->number; }
+    // The entries of number n, or empty texts; skips what comes before.
+    void take(qint64 n, Stations::Text* file, Stations::Text* title)
     {
-        stations.append(value("title", n), value("file", n));
-    }
-    // Every number a key stands for (0 for other keys), in file order, repeats included.
-    template <typename Visit> void forEachNumber(Visit visit) const
-    {
-        m_model.forEachKey(kPlaylist, [&](Text key) { visit(entryNumber(key.bytes)); });
+        *file = *title = m_text.value({});
+        while (m_at != m_end && m_at->number < n)
+            ++m_at;
+        bool fileSeen = false, titleSeen = false;
+        for (; m_at != m_end && m_at->number == n; ++m_at) {
+            bool& seen = m_at->title ? titleSeen : fileSeen;
+            if (!seen)
+                *(m_at->title ? title : file) =
+                    m_text.value(m_text.text().sliced(m_at->begin, m_at->size));
+            seen = true;
+        }
     }
 
 private:
-    using Text = ProfileModel::Text;
-    // A missing entry reads as empty, in the model's form like any other.
-    Text value(QByteArrayView name, qint64 n) const
-    {
-        char key[24];
-        std::memcpy(key, name.data(), size_t(name.size()));
-        const char* end = writeDecimal(key + name.size(), n);
-        return m_model.value(kPlaylist, QByteArrayView(key, end - key))
-            .value_or(Text{{}, m_model.isWindows1252()});
-    }
-    const ProfileModel& m_model;
+    const ProfileText& m_text;
+    std::vector<Entry>::const_iterator m_at, m_end;
 };
-
-void sortUnique(QList<qint64>& list)
-{
-    if (!std::is_sorted(list.begin(), list.end()))
-        std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-}
 
 } // namespace
 
-Stations readPls(const ProfileFile& file, const QString& fileName, Report& report, int countLimit)
+Stations readPls(const ProfileText& text, const QString& fileName, Report& report, int countLimit)
 {
-    const Entries entries(file.model());
+    const Playlist playlist = playlistOf(text);
     Stations stations;
-    stations.referTo(file.model().keeper(), file.model().keptBytes());
-    const QString countText = entries.countText();
+    stations.referTo(text.keeper(), text.text());
+    const QString countText =
+        playlist.count ? ProfileText::decoded(text.value(*playlist.count)) : QString();
     // Without a count the file's own numbered entries are its stations.
     const bool counted = !countText.isEmpty();
     const int count = counted ? parseProfileInt(countText, 0) : 0;
     // Every number up to the count adds a station, with or without entries, up to the limit.
     const qint64 limit = qBound(0, count, countLimit);
     stations.reserve(limit, 0);
-    for (qint64 n = 1; n <= limit; ++n) {
-        entries.append(n, stations);
+    Numbers numbers(text, playlist.entries);
+    Stations::Text file, title;
+    auto append = [&](qint64 n) {
+        numbers.take(n, &file, &title);
+        stations.append(title, file);
         noteRelativeAddress(stations, fileName, report);
-    }
+    };
+    for (qint64 n = 1; n <= limit; ++n)
+        append(n);
 
     // Beyond the limit, and without a count, only the numbers the file has entries for, so that
     // the stations are bounded by the file's size whatever the count says.
-    auto beyondLimit = [&](qint64 n) { return n > limit && n <= std::numeric_limits<int>::max(); };
-    auto taken = [&](qint64 n) { return !counted || n <= count; };
-    QList<qint64> numbers, unread;
-    entries.forEachNumber([&](qint64 n) {
-        if (beyondLimit(n))
-            (taken(n) ? numbers : unread).append(n);
-    });
-    sortUnique(numbers);
-    sortUnique(unread);
-    stations.reserve(stations.size() + numbers.size(), 0);
-    for (const qint64 n : numbers) {
-        entries.append(n, stations);
-        noteRelativeAddress(stations, fileName, report);
+    qint64 taken = 0;
+    while (!numbers.atEnd() && (!counted || numbers.next() <= count)) {
+        const qint64 n = numbers.next();
+        if (n > limit) {
+            append(n);
+            ++taken;
+        } else {
+            numbers.take(n, &file, &title);
+        }
     }
-    if (counted && count > countLimit && numbers.size() < count - countLimit) {
+    if (counted && count > countLimit && taken < count - countLimit) {
         Notice notice;
         notice.kind = Notice::Kind::CountCapped;
         notice.file = fileName;
@@ -128,13 +173,15 @@ Stations readPls(const ProfileFile& file, const QString& fileName, Report& repor
         notice.value = count;
         report.add(notice);
     }
-    if (!unread.isEmpty()) {
+    if (!numbers.atEnd()) {
         Notice notice;
         notice.kind = Notice::Kind::BeyondCount;
         notice.file = fileName;
-        notice.count = unread.size();
-        notice.firstNumber = unread.first();
-        notice.firstTitle = entries.title(unread.first());
+        notice.firstNumber = numbers.next();
+        numbers.take(notice.firstNumber, &file, &title);
+        notice.firstTitle = ProfileText::decoded(title);
+        for (notice.count = 1; !numbers.atEnd(); ++notice.count)
+            numbers.take(numbers.next(), &file, &title);
         notice.value = count;
         report.add(notice);
     }
@@ -260,7 +307,7 @@ bool writePlsGeneral(const Stations& stations, const QString& fileName, Report& 
 
 Stations ReadPlsPlaylist(const QString& path, Report& report)
 {
-    return readPls(ProfileFile::open(path), QFileInfo(path).fileName(), report);
+    return readPls(ProfileText::open(path), QFileInfo(path).fileName(), report);
 }
 
 void WritePlsPlaylist(const Stations& stations, const QString& path, Report& report)
@@ -278,8 +325,8 @@ void WritePlsPlaylist(const Stations& stations, const QString& path, Report& rep
 bool looksLikePls(const SourceHead& head)
 {
     for (const QStringView line : head.lines()) {
-        const auto name = headerNameOf(line);
-        if (name && name->size() == 8 && startsWithAsciiCi(*name, u"playlist"))
+        const auto name = profile::headerName(profile::cutAtNul(line));
+        if (name && equalsAsciiCi(*name, "playlist"))
             return true;
     }
     return false;

@@ -1,13 +1,13 @@
 // PLS playlists: section "playlist" with "numberofentries" and, for station n from 1, "file<n>"
 // (the address) and "title<n>".
 //
-// The reader goes through the profile layer, so case, blanks, quotes, comments and the order of
-// entries do not matter; every number up to the count adds a station, missing entries reading as
-// empty, up to kPlsCountLimit. Beyond that only the numbers the file has a "file" or "title" entry
-// for add stations, in number order, so no count can make the reader invent millions of empty
-// stations: what it reads is bounded by the file's size. A file without a count (no
-// "numberofentries", or an empty one) has the numbered entries it holds as its stations, in number
-// order. Entries numbered above a count stay unread and are counted in the report.
+// The reader reads the first "playlist" section by the profile rules, so case, blanks, quotes,
+// comments and the order of entries do not matter; every number up to the count adds a station,
+// missing entries reading as empty, up to kPlsCountLimit. Beyond that only the numbers the file has
+// a "file" or "title" entry for add stations, in number order, so no count can make the reader
+// invent millions of empty stations: what it reads is bounded by the file's size. A file without a
+// count (no "numberofentries", or an empty one) has the numbered entries it holds as its stations,
+// in number order. Entries numbered above a count stay unread and are counted in the report.
 //
 // The writer writes exactly "[playlist]", "numberofentries=N" and the file/title lines, CR LF
 // after each, in the ANSI code page with "?" for what it cannot hold, line breaks in values as
@@ -22,7 +22,7 @@
 
 #include <functional>
 
-class ProfileFile;
+class ProfileText;
 
 constexpr int kPlsCountLimit = 100000;
 // On Windows, where the players' own limit is MAX_PATH, a longer path fails with input/output
@@ -34,7 +34,7 @@ constexpr qsizetype kPlsMaxPathLength = 0;
 #endif
 
 // countLimit: kPlsCountLimit; a fuzz target takes a smaller one to reach both sides of it cheaply.
-Stations readPls(const ProfileFile& file, const QString& fileName, Report& report,
+Stations readPls(const ProfileText& text, const QString& fileName, Report& report,
                  int countLimit = kPlsCountLimit);
 // Hands the file's bytes to sink in pieces; stops when sink returns false. Stations are encoded
 // straight from the list where Windows-1252 allows.

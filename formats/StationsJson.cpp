@@ -376,20 +376,8 @@ private:
 
     static void appendCodePoint(QByteArray& out, char32_t c)
     {
-        if (c < 0x80) {
-            out.append(char(c));
-        } else if (c < 0x800) {
-            const char b[] = {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
-            out.append(b, 2);
-        } else if (c < 0x10000) {
-            const char b[] = {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)),
-                              char(0x80 | (c & 0x3F))};
-            out.append(b, 3);
-        } else {
-            const char b[] = {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)),
-                              char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
-            out.append(b, 4);
-        }
+        unsigned char bytes[4];
+        out.append(reinterpret_cast<const char*>(bytes), putUtf8(bytes, c) - bytes);
     }
 
     const char* const m_begin;

@@ -1,13 +1,8 @@
-// What the XML playlists (XSPF, ASX) share: text as they write it, and the parser they read with.
+// XML text as the XML playlists (XSPF, ASX) write it.
 #pragma once
-
-#include "core/Report.h"
-#include "core/Stations.h"
-#include "platform/SourceHead.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 
 // Appends a value (WTF-8) as XML character data in UTF-8: & < > " escaped, each CR LF, CR or LF
 // as one blank, and what XML 1.0 cannot hold (control characters but tab, unpaired surrogates,
@@ -16,69 +11,3 @@
 enum class XmlPlace { Text, Attribute };
 void appendXmlText(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* notXml,
                    XmlPlace place = XmlPlace::Text);
-
-// An element's name as the parser gives it: its namespace (empty for none), its local name, and
-// its prefix (empty for none).
-struct XmlName {
-    QByteArrayView uri, local, prefix;
-    QString qualified() const;
-};
-
-// A name as Expat gives it: "URI\1LOCAL\1PREFIX", "URI\1LOCAL" or "LOCAL".
-XmlName xmlName(const char* expat);
-
-// Whether an element is a kind's root element.
-using XmlRoot = bool (*)(const XmlName& name);
-
-// Whether a file's first bytes open with markup whose root element isRoot takes.
-bool rootLooksLike(const SourceHead& head, XmlRoot isRoot);
-
-// What a reader does with the elements of a document, the root at depth 1.
-class XmlHandler {
-public:
-    virtual ~XmlHandler() = default;
-    // An element starts; attributes as name, value, ..., null. True to have its text: then its
-    // children are not reported, and end gets all the text in it, theirs too.
-    virtual bool start(int depth, const XmlName& name, const char** attributes) = 0;
-    virtual void end(int depth, QByteArrayView text) = 0;
-};
-
-// An element's text as the readers keep it: trimmed of white space as QString::trimmed has it, in
-// a buffer that serves the next element too.
-class XmlField {
-public:
-    bool found() const { return m_found; }
-    void keep(QByteArrayView utf8);
-    void clear() { m_found = false; }
-    QByteArrayView text() const { return m_found ? QByteArrayView(m_text) : QByteArrayView(); }
-
-private:
-    bool m_found = false;
-    QByteArray m_text;
-};
-
-// A reader of stations from XML: the list, and the report.
-class XmlStationReader : public XmlHandler {
-public:
-    XmlStationReader(QString fileName, Report& report)
-        : m_fileName(std::move(fileName)), m_report(report)
-    {
-    }
-    Stations stations;
-
-protected:
-    // A station of the fields' texts; an address relative to the playlist's folder is said.
-    void add(const XmlField& titel, const XmlField& url);
-    const QString m_fileName;
-    Report& m_report;
-};
-
-// Expat over a file's bytes, which must be well-formed XML (entity expansion bounded by Expat's
-// amplification limit, no external entities read) whose root isRoot takes. Throws
-// ConversionError("PATH is not KIND: its root element is <NAME>") for another root, and
-// ConversionError("PATH is not well-formed XML: line L, column C: REASON") for the first fault.
-void parseXml(QByteArrayView bytes, const QString& path, const QString& kind, XmlRoot isRoot,
-              XmlHandler& handler);
-// The same, reading the file a piece at a time: Expat keeps what it needs of the bytes, so that
-// neither the whole file nor a mapping of it need stand in memory.
-void parseXmlFile(const QString& path, const QString& kind, XmlRoot isRoot, XmlHandler& handler);

@@ -1,6 +1,7 @@
 #include "formats/XspfPlaylist.h"
 
 #include "formats/Address.h"
+#include "formats/XmlReader.h"
 #include "formats/XmlText.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"

@@ -1,6 +1,6 @@
 // XSPF playlists: <playlist><trackList><track><location/><title/></track>...</trackList>
 // </playlist>, in the XSPF namespace or in none (as some older writers produce). XML is read by
-// Expat (formats/XmlText) and written by our own serialiser.
+// Expat (formats/XmlReader) and written by our own serialiser.
 //
 // The reader makes one station of every track: its first location as the address, its first
 // title as the title, both trimmed; a track without a location is a station without an address.

@@ -70,8 +70,8 @@ inline bool allValidUtf8(const Stations& stations)
 {
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!isValidUtf8(stations.titelWtf8(i, scratch)) ||
-            !isValidUtf8(stations.urlWtf8(i, scratch)))
+        if (!QByteArrayView(stations.titelWtf8(i, scratch)).isValidUtf8() ||
+            !QByteArrayView(stations.urlWtf8(i, scratch)).isValidUtf8())
             return false;
     }
     return true;

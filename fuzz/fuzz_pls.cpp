@@ -5,20 +5,32 @@
 
 #include "formats/PlsPlaylist.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Report report;
     constexpr int kLimit = 64;
-    const ProfileFile file = ProfileFile::fromBytes(bytesOf(data, size));
-    const Stations stations = readPls(file, QStringLiteral("f.pls"), report, kLimit);
+    const QByteArray bytes = bytesOf(data, size);
+    const ProfileFile file = ProfileFile::fromBytes(bytes);
+    const ProfileText text = ProfileText::fromBytes(bytes);
+    const Stations stations = readPls(text, QStringLiteral("f.pls"), report, kLimit);
     // Up to the limit by the count, beyond it one station per entry the file holds.
     FUZZ_CHECK(stations.size() <= kLimit + qsizetype(size));
     // A small count reads the same whatever the limit above it.
     const int count = file.readInt(QStringLiteral("playlist"), u"numberofentries", 0);
     if (count <= kLimit) {
         Report full;
-        FUZZ_CHECK(readPls(file, QStringLiteral("f.pls"), full) == stations);
+        FUZZ_CHECK(readPls(text, QStringLiteral("f.pls"), full) == stations);
+    }
+    // The reader's one pass finds what the model's lookups find.
+    const QString playlist = QStringLiteral("playlist");
+    if (!file.read(playlist, u"numberofentries").isEmpty()) {
+        for (qsizetype i = 0; i < qMin(count, kLimit); ++i) {
+            const QString n = QString::number(i + 1);
+            FUZZ_CHECK(stations.url(i) == file.read(playlist, QString(u"file" + n)));
+            FUZZ_CHECK(stations.titel(i) == file.read(playlist, QString(u"title" + n)));
+        }
     }
     return 0;
 }

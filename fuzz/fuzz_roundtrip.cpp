@@ -13,6 +13,7 @@
 #include "formats/XspfPlaylist.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileText.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -30,7 +31,7 @@ Stations sourceStations(const uint8_t* data, size_t size)
         }
     case 1:
         // A small count limit: the round trip needs no 100000 empty stations.
-        return readPls(ProfileFile::fromBytes(bytes), QStringLiteral("x.pls"), report, 64);
+        return readPls(ProfileText::fromBytes(bytes), QStringLiteral("x.pls"), report, 64);
     default: { // any texts at all, split from UTF-16
         const QStringList parts = utf16Of(data + 1, size - 1).split(QChar(0x1F));
         Stations stations;
@@ -63,7 +64,7 @@ void checkFavorites(const Stations& stations)
     }
     FUZZ_CHECK(anyAddress || stations.isEmpty());
     const Stations read =
-        favoritesFromProfile(ProfileFile::fromBytes(file.toBytes()), QStringLiteral("f"), report);
+        favoritesFromProfile(ProfileText::fromBytes(file.toBytes()), QStringLiteral("f"), report);
     FUZZ_CHECK(read == expected);
 }
 
@@ -81,7 +82,7 @@ void checkPls(const Stations& stations)
         return true;
     });
     const Stations read =
-        readPls(ProfileFile::fromBytes(bytes), QStringLiteral("radio.pls"), report);
+        readPls(ProfileText::fromBytes(bytes), QStringLiteral("radio.pls"), report);
     FUZZ_CHECK(read.size() == stations.size());
     // ANSI bytes that happen to be valid UTF-8 are read as UTF-8, as documented.
     if (detectEncoding(bytes) != TextEncoding::Ansi)

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         appendWtf8(wtf8, decoded.text);
         FUZZ_CHECK(fromWtf8(wtf8) == decoded.text);
         if (decoded.encoding == TextEncoding::Ansi && !isAscii(bytes))
-            FUZZ_CHECK(!isValidUtf8(bytes));
+            FUZZ_CHECK(!bytes.isValidUtf8());
     } catch (const ConversionError& error) {
         FUZZ_CHECK(error.message() == kDecodingFailureMessage);
     }

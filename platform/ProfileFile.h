@@ -13,7 +13,6 @@
 #include "platform/ProfileModel.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -36,8 +35,6 @@ public:
     void forEachKey(QStringView section, const std::function<void(const QString&)>& visit) const;
 
     void write(QStringView section, QStringView key, QStringView value);
-    // Lines that stand once in the section, the last of them "line=value" (ProfileModel).
-    void writeLines(QStringView section, const QStringList& lines, QStringView value);
     // Removes every section whose name the predicate accepts, later duplicates included.
     void removeSections(const std::function<bool(const QString&)>& accept);
 
@@ -59,7 +56,7 @@ public:
     // trimmed, one pair of quotes dropped.
     static QString storedValue(QStringView value);
     // Larger files are not profile files: they read as empty and cannot be updated.
-    static constexpr qint64 kMaxFileSize = 0x7fffffff;
+    static constexpr qint64 kMaxFileSize = ProfileText::kMaxFileSize;
     // What the file may grow to in memory through writes before they fail with the write error.
     static constexpr qint64 kMaxTextSize = ProfileModel::kMaxTextSize;
 

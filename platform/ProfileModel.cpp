@@ -6,66 +6,16 @@
 #include <cstring>
 #include <limits>
 
+using profile::asGiven;
+using profile::cutAtNul;
 using profile::hashName;
 using profile::sameName;
+using profile::storedForm;
+using profile::unquoted;
 
 namespace {
 
 constexpr qint32 kKeyIndexThreshold = 32; // sections longer than this get a hash index of keys
-
-// A NUL ends the name or value it stands in, and with it the line.
-QByteArrayView cutAtNul(QByteArrayView s)
-{
-    const void* nul = s.isEmpty() ? nullptr : std::memchr(s.data(), 0, size_t(s.size()));
-    return nul ? s.first(static_cast<const char*>(nul) - s.data()) : s;
-}
-
-// How the profile functions see a name they are given: up to a NUL, trimmed.
-QByteArrayView asGiven(QByteArrayView name)
-{
-    return trimmedBlanks(cutAtNul(name));
-}
-
-// The name of a "[name]" line (its content, up to a NUL), or false when the line is no section
-// header.
-bool headerName(QByteArrayView line, QByteArrayView* name)
-{
-    qsizetype i = 0;
-    while (i < line.size() && isBlank(line[i]))
-        ++i;
-    if (i == line.size() || line[i] != '[')
-        return false;
-    const qsizetype close = line.lastIndexOf(']');
-    if (close <= i)
-        return false;
-    *name = trimmedBlanks(line.sliced(i + 1, close - i - 1));
-    return true;
-}
-
-// Key and value of an entry line (its content, up to a NUL). "key=value"; or a line without "=",
-// which is an entry named by its whole trimmed text with no value (*valued false): it reads as the
-// default and hides later entries of its name. Comment lines and blank lines are no entries.
-bool entry(QByteArrayView line, QByteArrayView* key, QByteArrayView* value, bool* valued = nullptr)
-{
-    qsizetype i = 0;
-    while (i < line.size() && isBlank(line[i]))
-        ++i;
-    if (i < line.size() && line[i] == ';')
-        return false;
-    const qsizetype eq = line.indexOf('=');
-    if (valued)
-        *valued = eq >= 0;
-    if (eq < 0) {
-        *key = trimmedBlanks(line);
-        if (value)
-            *value = {};
-        return !key->isEmpty();
-    }
-    *key = trimmedBlanks(line.first(eq));
-    if (value)
-        *value = trimmedBlanks(line.sliced(eq + 1));
-    return true;
-}
 
 // Room for one more element or n more bytes, doubling as it grows, in large pages once large.
 template <typename Buffer> void makeRoom(Buffer& buffer, qsizetype n = 1)
@@ -84,82 +34,14 @@ ProfileModel::ProfileModel(ProfileModel&&) noexcept = default;
 ProfileModel& ProfileModel::operator=(ProfileModel&&) noexcept = default;
 ProfileModel::~ProfileModel() = default;
 
-QByteArrayView ProfileModel::storedForm(QByteArrayView value, QByteArray& scratch)
+void ProfileModel::parse(ProfileText text)
 {
-    value = asGiven(value);
-    if (!hasLineBreak(value))
-        return value;
-    scratch.resize(0);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == '\r' || value[i] == '\n') {
-            scratch.append(' ');
-            if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
-                ++i;
-        } else {
-            scratch.append(value[i]);
-        }
-    }
-    return trimmedBlanks(QByteArrayView(scratch));
-}
-
-QString ProfileModel::decoded(Text text)
-{
-    if (!text.windows1252)
-        return fromWtf8(text.bytes);
-    QByteArray wtf8;
-    appendWindows1252AsWtf8(wtf8, text.bytes);
-    return fromWtf8(wtf8);
-}
-
-QByteArrayView ProfileModel::unquoted(QByteArrayView value)
-{
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front())
-        return value.sliced(1, value.size() - 2);
-    return value;
-}
-
-void ProfileModel::parse(QByteArrayView bytes, std::shared_ptr<const void> keeper,
-                         qsizetype maxTextSize)
-{
-    m_encoding = detectEncoding(bytes);
-    const qsizetype mark = byteOrderMarkSize(m_encoding);
-    QByteArray converted;
-    bool referred = false;
-    switch (m_encoding) {
-    case TextEncoding::Ansi:
-        m_windows1252 = ansiIsWindows1252();
-        referred = m_windows1252;
-        if (!referred)
-            converted = ansiToWtf8(bytes.toByteArray());
-        break;
-    case TextEncoding::Utf8:
-        referred = true;
-        break;
-    case TextEncoding::Utf8Bom:
-        referred = isValidUtf8(bytes.sliced(mark));
-        if (!referred)
-            appendWtf8(converted, fromUtf8KeepingMark(bytes.sliced(mark)));
-        break;
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-        appendWtf8(converted, decodeUtf16(bytes.sliced(mark), m_encoding == TextEncoding::Utf16Be));
-        break;
-    }
-    if (referred) {
-        m_keeper = std::move(keeper);
-        m_base = bytes.sliced(mark);
-    } else {
-        auto holder = std::make_shared<const QByteArray>(std::move(converted));
-        m_base = *holder;
-        m_keeper = std::move(holder);
-    }
+    m_text = std::move(text);
+    m_base = m_text.text();
+    m_encoding = ProfileEncoding(m_text);
+    m_added.clear();
+    m_new.clear();
     m_hasNul = false;
-    if (m_base.size() > maxTextSize) { // UTF-16 grows when it becomes WTF-8
-        m_base = {};
-        m_keeper.reset();
-        m_tooLarge = true;
-    }
     index(0);
 }
 
@@ -185,11 +67,10 @@ void ProfileModel::index(qsizetype start)
         [&](qsizetype b, qsizetype e) {
             const auto line = qint32(m_lines.size());
             m_lines.append({quint32(start + b), -1});
-            QByteArrayView name;
             QByteArrayView content(text + start + b, e - b);
             if (m_hasNul)
                 content = cutAtNul(content);
-            if (headerName(content, &name)) {
+            if (profile::headerName(content)) {
                 m_sections.append(Section{line});
                 return;
             }
@@ -242,35 +123,14 @@ QByteArrayView ProfileModel::lineContent(qint32 line) const
 QByteArrayView ProfileModel::sectionName(qint32 section) const
 {
     const qint32 header = m_sections[section].header;
-    QByteArrayView name;
-    if (header >= 0)
-        headerName(lineContent(header), &name);
-    return name;
+    return header >= 0 ? profile::headerName(lineContent(header)).value_or(QByteArrayView())
+                       : QByteArrayView();
 }
 
 QByteArrayView ProfileModel::lineKey(qint32 line) const
 {
-    QByteArrayView key;
-    entry(lineContent(line), &key, nullptr);
-    return key;
-}
-
-// A text in the model's form; nothing when the form cannot hold it (then it is in no name).
-std::optional<QByteArrayView> ProfileModel::inForm(Text text, QByteArray& scratch) const
-{
-    if (text.windows1252 == m_windows1252 || isAscii(text.bytes))
-        return text.bytes;
-    scratch.resize(0);
-    if (!m_windows1252) {
-        appendWindows1252AsWtf8(scratch, text.bytes);
-        return QByteArrayView(scratch);
-    }
-    scratch.resize(text.bytes.size());
-    bool lost = false;
-    const char* end = wtf8ToWindows1252(text.bytes, scratch.data(), &lost);
-    if (lost)
-        return std::nullopt;
-    return QByteArrayView(scratch.constData(), end - scratch.constData());
+    const auto e = profile::entry(lineContent(line));
+    return e ? e->key : QByteArrayView();
 }
 
 qint32 ProfileModel::findSection(QByteArrayView name) const
@@ -303,9 +163,8 @@ void ProfileModel::buildKeyIndex(qint32 section) const
     index.reserve(s.count);
     m_shadowedLines.resize(m_lines.size());
     for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
-        QByteArrayView key;
-        if (entry(lineContent(line), &key, nullptr))
-            index.add(hashName(key), line);
+        if (const auto e = profile::entry(lineContent(line)))
+            index.add(hashName(e->key), line);
     }
     index.sort([&](qint32 a, qint32 b) { return sameName(lineKey(a), lineKey(b)); },
                [&](qint32 line) { m_shadowedLines[size_t(line)] = true; });
@@ -320,10 +179,8 @@ qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
     if (s.keyIndex >= 0) {
         // The line after the last one found, when it is in this section and first of its key.
         const qint32 next = m_lastKeyLine >= 0 ? m_lines[m_lastKeyLine].next : -1;
-        QByteArrayView k;
         if (next >= 0 && size_t(next) < m_shadowedLines.size() && !m_shadowedLines[size_t(next)] &&
-            m_lastKeySection == section && entry(lineContent(next), &k, nullptr) &&
-            sameName(k, key))
+            m_lastKeySection == section && sameName(lineKey(next), key))
             found = next;
         else {
             const Names& names = m_keyIndexes[size_t(s.keyIndex)];
@@ -335,8 +192,8 @@ qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
         }
     } else {
         for (qint32 line = s.first; line >= 0 && found < 0; line = m_lines[line].next) {
-            QByteArrayView k;
-            if (entry(lineContent(line), &k, nullptr) && sameName(k, key))
+            const auto e = profile::entry(lineContent(line));
+            if (e && sameName(e->key, key))
                 found = line;
         }
     }
@@ -358,12 +215,10 @@ std::optional<ProfileModel::Text> ProfileModel::value(QByteArrayView section,
     const qint32 line = k ? findKey(s, *k) : -1;
     if (line < 0)
         return std::nullopt;
-    QByteArrayView found, value;
-    bool valued = false;
-    entry(lineContent(line), &found, &value, &valued);
-    if (!valued)
+    const auto e = profile::entry(lineContent(line));
+    if (!e->valued)
         return std::nullopt;
-    return Text{unquoted(value), m_windows1252};
+    return Text{unquoted(e->value), isWindows1252()};
 }
 
 void ProfileModel::forEachKey(QByteArrayView section, const std::function<void(Text)>& visit) const
@@ -373,21 +228,15 @@ void ProfileModel::forEachKey(QByteArrayView section, const std::function<void(T
     if (s < 0)
         return;
     for (qint32 line = m_sections[s].first; line >= 0; line = m_lines[line].next) {
-        QByteArrayView key;
-        if (entry(lineContent(line), &key, nullptr))
-            visit({key, m_windows1252});
+        if (const auto e = profile::entry(lineContent(line)))
+            visit({e->key, isWindows1252()});
     }
 }
 
-void ProfileModel::expect(qsizetype sections, qsizetype lines, qsizetype bytes)
+void ProfileModel::forEachSectionName(const std::function<void(Text)>& visit) const
 {
-    m_sections.reserve(m_sections.size() + sections);
-    m_lines.reserve(m_lines.size() + lines);
-    m_added.reserve(m_added.size() + bytes);
-    m_sectionNames.added.reserve(sections);
-    adviseLargePages(m_lines.constData(), m_lines.capacity() * qsizetype(sizeof(Line)));
-    adviseLargePages(m_sections.constData(), m_sections.capacity() * qsizetype(sizeof(Section)));
-    adviseLargePages(m_added.constData(), m_added.capacity());
+    for (qint32 i = 0; i < qint32(m_sections.size()); ++i)
+        visit({sectionName(i), isWindows1252()});
 }
 
 // Adds the line a + b + c and an LF to the written lines; returns where it begins. The parts come
@@ -438,66 +287,36 @@ void ProfileModel::appendLine(qint32 section, quint32 begin)
     m_lines.append({begin, -1});
     link(section, line);
     const Section& s = m_sections[section];
-    QByteArrayView key;
-    if (s.keyIndex >= 0 && entry(lineContent(line), &key, nullptr)) {
+    const auto e = s.keyIndex >= 0 ? profile::entry(lineContent(line)) : std::nullopt;
+    if (e) {
         m_keyIndexes[size_t(s.keyIndex)].added.add(
-            hashName(key), line, [&](qint32 id) { return sameName(lineKey(id), key); });
+            hashName(e->key), line, [&](qint32 id) { return sameName(lineKey(id), e->key); });
     }
     m_changed = true;
 }
 
-// Notes what a text needs of the file's encoding: an ANSI file needs UTF-16 for characters the
-// code page cannot hold, a UTF-8 file for unpaired surrogates. False when the model's form
-// cannot hold the text, which must become WTF-8 first.
-bool ProfileModel::holds(Text text, QByteArray& scratch, QByteArrayView* formed)
+void ProfileModel::note(Text text, qsizetype station)
 {
-    *formed = text.bytes;
-    if (isAscii(text.bytes))
-        return true;
-    std::optional<QByteArrayView> inModel = inForm(text, scratch);
-    if (inModel)
-        *formed = *inModel;
-    if (m_needsUnicode)
-        return inModel.has_value();
-    switch (m_encoding) {
-    case TextEncoding::Ansi:
-        if (!m_windows1252) { // another code page, the model in WTF-8
-            bool lossy = false;
-            const QByteArray ansi = encodeAnsi(fromWtf8(*formed), &lossy);
-            m_needsUnicode = lossy;
-            m_mayLookLikeUtf8 = m_mayLookLikeUtf8 || mayPassForUtf8(ansi);
-        } else if (!inModel) {
-            m_needsUnicode = true;
-        } else {
-            m_mayLookLikeUtf8 = m_mayLookLikeUtf8 || mayPassForUtf8(*formed);
-        }
-        break;
-    case TextEncoding::Utf8:
-    case TextEncoding::Utf8Bom:
-        m_needsUnicode = !text.windows1252 && hasUnpairedSurrogate(text.bytes);
-        break;
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-        break;
-    }
-    return inModel.has_value();
+    if (!m_encoding.take(text, station))
+        becomeWtf8();
 }
 
 // The model's text, Windows-1252 so far, as WTF-8 from now on: serialised as it stands and
 // indexed anew (removed sections are gone then, which no lookup finds anyway).
 void ProfileModel::becomeWtf8()
 {
-    QByteArray text;
-    text.reserve(m_base.size() + m_added.size());
-    serializeLines([&](QByteArrayView chunk) {
-        appendWindows1252AsWtf8(text, chunk);
-        return true;
-    });
-    m_windows1252 = false;
+    auto text = std::make_shared<QByteArray>();
+    text->reserve(m_base.size() + m_added.size());
+    serializeLines(
+        [&](QByteArrayView chunk) {
+            appendWindows1252AsWtf8(*text, chunk);
+            return true;
+        },
+        false);
+    m_encoding.becomeWtf8();
     m_added.clear();
-    auto holder = std::make_shared<const QByteArray>(std::move(text));
-    m_base = *holder;
-    m_keeper = std::move(holder);
+    m_base = *text;
+    m_converted = std::move(text);
     index(0);
 }
 
@@ -516,14 +335,10 @@ void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
         return;
     }
     // Names and value are the caller's bytes or m_flat, which neither call below touches.
-    QByteArrayView s, k, v;
-    if (!holds({section}, m_name, &s) || !holds({key}, m_key, &k) || !holds(flat, m_value, &v)) {
+    const bool fits = m_encoding.take({section}) & m_encoding.take({key}) & m_encoding.take(flat);
+    if (!fits)
         becomeWtf8();
-        s = *inForm({section}, m_name);
-        k = *inForm({key}, m_key);
-        v = *inForm(flat, m_value);
-    }
-    writeInForm(s, k, v);
+    writeInForm(*inForm({section}, m_name), *inForm({key}, m_key), *inForm(flat, m_value));
 }
 
 void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, QByteArrayView value)
@@ -536,13 +351,11 @@ void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, Q
         appendLine(s, store(key, "=", value));
         return;
     }
-    QByteArrayView oldKey, oldValue;
-    bool valued = false;
-    entry(lineContent(line), &oldKey, &oldValue, &valued);
-    if (valued && oldValue == value)
+    const auto old = profile::entry(lineContent(line));
+    if (old->valued && old->value == value)
         return;
     // The key keeps its spelling in the file; copied first, as storing may move the text.
-    const QByteArray spelled = oldKey.toByteArray();
+    const QByteArray spelled = old->key.toByteArray();
     m_lines[line].begin = store(spelled, "=", value);
     m_changed = true;
 }
@@ -551,11 +364,9 @@ void ProfileModel::writeLines(QByteArrayView section, const QList<QByteArray>& l
 {
     const QByteArray sectionText = asGiven(section).toByteArray();
     const QByteArray valueText = storedForm(value.bytes, m_flat).toByteArray();
-    QByteArrayView noted;
-    bool fits = holds({sectionText}, m_name, &noted) &&
-                holds({valueText, value.windows1252}, m_value, &noted);
+    bool fits = m_encoding.take({sectionText}) & m_encoding.take({valueText, value.windows1252});
     for (const QByteArray& line : lines) {
-        fits = holds({line}, m_key, &noted) && fits;
+        fits = m_encoding.take({line}) && fits;
         m_hasNul = m_hasNul || line.contains('\0');
     }
     if (!fits)
@@ -606,7 +417,7 @@ void ProfileModel::removeSections(const std::function<bool(Text)>& accept)
 {
     for (qsizetype i = 1; i < m_sections.size(); ++i) {
         Section& s = m_sections[i];
-        if (!s.removed && accept({sectionName(qint32(i)), m_windows1252})) {
+        if (!s.removed && accept({sectionName(qint32(i)), isWindows1252()})) {
             s.removed = true;
             m_changed = true;
         }

@@ -1,21 +1,18 @@
-// The profile (INI) file in memory, with the rules of the Windows profile functions: names match
-// without regard to ASCII letter case, blanks around names and values are trimmed, a NUL ends the
-// line it stands in, one pair of quotes around a value is dropped on reading, ";" starts a comment
-// line, the first section and the first entry of a name count, a line without "=" is an entry
-// without a value. Line breaks in a written value become blanks.
+// The profile (INI) file in memory for updating, with the rules of the Windows profile functions
+// (ProfileSyntax): names match without regard to ASCII letter case, the first section and the
+// first entry of a name count. Line breaks in a written value become blanks.
 //
-// The model refers to the file's bytes where they already have the form it keeps text in (UTF-8,
-// or Windows-1252 for an ANSI file where that is the code page), so values can be handed out as
-// views into the file; any other file (UTF-16, broken UTF-8 after a mark, another code page) is
-// converted to WTF-8 once. Lines are offsets (eight bytes each); sections and, for long
+// The model indexes a ProfileText: lines are offsets (eight bytes each); sections and, for long
 // sections, keys are found through hash indexes. Written lines are kept apart, and serialising
-// streams the old lines with the written ones in their places, CR LF after each.
+// streams the old lines with the written ones in their places, CR LF after each, then the new
+// sections a writer streams after them (appendNewSections), which are never held in memory.
 #pragma once
 
 #include "core/Stations.h"
 #include "platform/FileIo.h"
+#include "platform/ProfileEncoding.h"
 #include "platform/ProfileNames.h"
-#include "platform/TextCodec.h"
+#include "platform/ProfileText.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,15 +38,10 @@ public:
     // The file's path, for the write failure.
     void setPath(const QString& path) { m_path = path; }
     const QString& path() const { return m_path; }
-    // keeper keeps the bytes alive; the model and any list that refers to its values share it.
-    // A text larger than maxTextSize once it has the model's form reads as empty.
-    void parse(QByteArrayView bytes, std::shared_ptr<const void> keeper, qsizetype maxTextSize);
-    bool tooLarge() const { return m_tooLarge; }
-    // The bytes that keeper() keeps alive, which values may be views into.
-    const std::shared_ptr<const void>& keeper() const { return m_keeper; }
-    QByteArrayView keptBytes() const { return m_base; }
+    void parse(ProfileText text);
+    bool tooLarge() const { return m_text.tooLarge(); }
     // The form of every text the model hands out.
-    bool isWindows1252() const { return m_windows1252; }
+    bool isWindows1252() const { return m_encoding.isWindows1252(); }
 
     // Names are WTF-8. A value as a read gives it back; nothing for a missing section or entry
     // or an entry without "=".
@@ -57,10 +49,8 @@ public:
     // Every entry's key in the section, in file order, duplicates included.
     void forEachKey(QByteArrayView section, const std::function<void(Text)>& visit) const;
 
-    // Room for writes that add about this many sections, lines and bytes, so a long run of
-    // them neither moves what was written nor grows the indexes step by step.
-    void expect(qsizetype sections, qsizetype lines, qsizetype bytes);
-    qsizetype sectionCount() const { return m_sections.size() - 1; }
+    // Every section's name in file order, duplicates and removed ones included.
+    void forEachSectionName(const std::function<void(Text)>& visit) const;
     void write(QByteArrayView section, QByteArrayView key, Text value);
     // The lines (the favourites file's comment block), in a row in the section, the last of them
     // "line=value". When the section holds them already only that value is brought up to date,
@@ -68,6 +58,31 @@ public:
     void writeLines(QByteArrayView section, const QList<QByteArray>& lines, Text value);
     // Removes every section whose name the predicate accepts, later duplicates included.
     void removeSections(const std::function<bool(Text)>& accept);
+
+    // Tells the encoding of a text a writer will stream, for station (counted from 0), before
+    // the stream: the form and the file's encoding are settled before its first byte.
+    void note(Text text, qsizetype station);
+    const ProfileEncoding& encodingPolicy() const { return m_encoding; }
+    // Sections the file has no section of the names of, written after every other line each
+    // time the file is serialised: produce calls write() for them in file order.
+    // Every value was given to note() before. Lookups never see them.
+    class NewSections {
+    public:
+        // As ProfileModel::write writes into a new section; a section's entries in a row.
+        void write(QByteArrayView section, QByteArrayView key, Text value);
+
+    private:
+        friend class ProfileModel;
+        NewSections(const ProfileModel& model, ChunkedOutput& out) : m_model(model), m_out(out) {}
+        bool line(QByteArrayView a, QByteArrayView b, QByteArrayView c);
+        QByteArrayView formed(Text text);
+        const ProfileModel& m_model;
+        ChunkedOutput& m_out;
+        QByteArray m_section, m_scratch, m_flat;
+        bool m_ok = true;
+    };
+    using Producer = std::function<void(NewSections&)>;
+    void appendNewSections(Producer produce);
 
     bool changed() const { return m_changed; }
     // The encoding the file is to be written in.
@@ -77,11 +92,6 @@ public:
     // After the file was written in that encoding: what was written is the file now.
     void written(TextEncoding encoding);
 
-    // A value as it is written: cut at a NUL, each CR LF, CR or LF as one blank, trimmed. Works on
-    // either form; the result may be a view into scratch.
-    static QByteArrayView storedForm(QByteArrayView value, QByteArray& scratch);
-    static QByteArrayView unquoted(QByteArrayView value);
-    static QString decoded(Text text);
     // The file may grow to this in memory through writes before they fail.
     static constexpr qint64 kMaxTextSize = 0xffffffffLL;
 
@@ -108,26 +118,31 @@ private:
     QByteArrayView lineContent(qint32 line) const;
     QByteArrayView sectionName(qint32 section) const;
     QByteArrayView lineKey(qint32 line) const;
-    std::optional<QByteArrayView> inForm(Text text, QByteArray& scratch) const;
     qint32 findSection(QByteArrayView name) const;
     qint32 findKey(qint32 section, QByteArrayView key) const;
     void buildKeyIndex(qint32 section) const;
     qint32 addSection(QByteArrayView name);
     quint32 store(QByteArrayView a, QByteArrayView b = {}, QByteArrayView c = {});
     void appendLine(qint32 section, quint32 begin);
-    bool holds(Text text, QByteArray& scratch, QByteArrayView* formed);
+    std::optional<QByteArrayView> inForm(Text text, QByteArray& scratch) const
+    {
+        return m_encoding.inForm(text, scratch);
+    }
     void becomeWtf8();
     void writeInForm(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void writeLinesInForm(qint32 section, const QList<QByteArray>& lines, QByteArrayView value);
-    bool looksLikeUtf8AsAnsi() const;
-    bool serializeLines(const ByteSink& sink) const;
+    // Every line that is not removed, in the model's form, CR LF after each, and with
+    // withNew the new sections after them; pieces end at line ends.
+    bool serializeLines(const ByteSink& sink, bool withNew = true) const;
 
     QString m_path;
-    std::shared_ptr<const void> m_keeper;
-    QByteArrayView m_base;      // the text as parsed, in the model's form
-    QByteArray m_added;         // written lines after it, an LF after each
-    bool m_windows1252 = false; // the form: Windows-1252, else WTF-8
-    bool m_hasNul = false;      // some line holds a NUL, which ends what the rules see of it
+    ProfileText m_text;
+    QByteArrayView m_base; // m_text's text, or m_converted once the form became WTF-8
+    std::shared_ptr<const QByteArray> m_converted;
+    QByteArray m_added;    // written lines after it, an LF after each
+    bool m_hasNul = false; // some line holds a NUL, which ends what the rules see of it
+    ProfileEncoding m_encoding;
+    std::vector<Producer> m_new;
     QList<Line> m_lines;
     QList<Section> m_sections;
     // The parsed names, sorted once; the names writes add, in a hash index beside them.
@@ -144,10 +159,5 @@ private:
     mutable qint32 m_lastKeyLine = -1, m_lastKeySection = -1;
     mutable std::vector<bool> m_shadowedLines;
     mutable QByteArray m_name, m_key, m_value, m_flat; // reused for every call
-    TextEncoding m_encoding = TextEncoding::Ansi;      // the file's, as read or last written
-    bool m_needsUnicode = false;    // a text was written that the encoding cannot hold
-    bool m_mayLookLikeUtf8 = false; // a text was written whose ANSI bytes could pass for UTF-8
-    mutable std::optional<bool> m_baseMayLookLikeUtf8; // the same for the file's own bytes
     bool m_changed = false;
-    bool m_tooLarge = false;
 };

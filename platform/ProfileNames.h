@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/LargePages.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -12,27 +13,16 @@
 
 namespace profile {
 
-constexpr char foldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
-
 inline bool sameName(QByteArrayView a, QByteArrayView b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && foldAscii(a[i]) != foldAscii(b[i]))
-            return false;
-    }
-    return true;
+    return equalsAsciiCi(a, b);
 }
 
 inline quint32 hashName(QByteArrayView s)
 {
     quint32 h = 2166136261u;
     for (const char c : s)
-        h = (h ^ static_cast<unsigned char>(foldAscii(c))) * 16777619u;
+        h = (h ^ foldAscii(codeUnit(c))) * 16777619u;
     return h;
 }
 

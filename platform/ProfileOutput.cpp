@@ -26,40 +26,10 @@ void putUtf16(QByteArray& out, QStringView text, bool bigEndian)
 
 TextEncoding ProfileModel::outputEncoding() const
 {
-    // A text the file's encoding cannot hold makes the whole file UTF-16LE rather than lose it.
-    if (m_needsUnicode)
-        return TextEncoding::Utf16Le;
-    if (m_encoding == TextEncoding::Utf8) {
-        // The Windows functions read a file without a mark in the ANSI code page, so written back
-        // as UTF-8 every non-ASCII character would reach them garbled; as UTF-16LE with its mark
-        // they read all of it, and so do we.
-        bool nonAscii = false;
-        serializeLines([&](QByteArrayView chunk) {
-            nonAscii = !isAscii(chunk);
-            return !nonAscii;
-        });
-        return nonAscii ? TextEncoding::Utf16Le : TextEncoding::Utf8;
-    }
-    if (m_encoding != TextEncoding::Ansi)
-        return m_encoding;
-    // Our own reader takes mark-less bytes that are valid UTF-8 for UTF-8; ANSI text that happens
-    // to look so would come back changed, so it is written as UTF-16LE instead.
-    if (!m_baseMayLookLikeUtf8)
-        m_baseMayLookLikeUtf8 = m_windows1252 ? mayPassForUtf8(m_base) : false;
-    if (!m_mayLookLikeUtf8 && !*m_baseMayLookLikeUtf8)
-        return TextEncoding::Ansi;
-    bool looksUtf8 = true, nonAscii = false;
-    serialize(TextEncoding::Ansi, [&](QByteArrayView chunk) {
-        nonAscii = nonAscii || !isAscii(chunk);
-        // Chunks end at line ends, where no UTF-8 sequence can be cut.
-        looksUtf8 = isValidUtf8(chunk);
-        return looksUtf8;
-    });
-    return looksUtf8 && nonAscii ? TextEncoding::Utf16Le : TextEncoding::Ansi;
+    return m_encoding.output([&](const ByteSink& sink) { return serializeLines(sink); });
 }
 
-// Every line that is not removed, in the model's form, CR LF after each; pieces end at line ends.
-bool ProfileModel::serializeLines(const ByteSink& sink) const
+bool ProfileModel::serializeLines(const ByteSink& sink, bool withNew) const
 {
     ChunkedOutput out(sink);
     auto put = [&](qint32 line) { return out.append(lineText(line)) && out.append("\r\n"); };
@@ -73,7 +43,48 @@ bool ProfileModel::serializeLines(const ByteSink& sink) const
                 return false;
         }
     }
+    if (withNew) {
+        for (const Producer& produce : m_new) {
+            NewSections sections(*this, out);
+            produce(sections);
+            if (!sections.m_ok)
+                return false;
+        }
+    }
     return out.flush();
+}
+
+void ProfileModel::appendNewSections(Producer produce)
+{
+    m_new.push_back(std::move(produce));
+    m_changed = true;
+}
+
+bool ProfileModel::NewSections::line(QByteArrayView a, QByteArrayView b, QByteArrayView c)
+{
+    QByteArray& out = m_out.pending();
+    out.append(a).append(b).append(c).append("\r\n");
+    m_ok = m_ok && m_out.flushWhenFull();
+    return m_ok;
+}
+
+// Every text was noted, so the form holds it.
+QByteArrayView ProfileModel::NewSections::formed(Text text)
+{
+    const std::optional<QByteArrayView> inForm = m_model.inForm(text, m_scratch);
+    Q_ASSERT(inForm);
+    return inForm.value_or(QByteArrayView());
+}
+
+void ProfileModel::NewSections::write(QByteArrayView section, QByteArrayView key, Text value)
+{
+    section = profile::asGiven(section);
+    if (section != m_section) {
+        m_section = section.toByteArray();
+        line("[", formed({m_section}), "]");
+    }
+    const Text flat{profile::storedForm(value.bytes, m_flat), value.windows1252};
+    line(profile::asGiven(key), "=", formed(flat));
 }
 
 bool ProfileModel::serialize(TextEncoding encoding, const ByteSink& sink) const
@@ -95,12 +106,12 @@ bool ProfileModel::serialize(TextEncoding encoding, const ByteSink& sink) const
     case TextEncoding::Utf8:
         break;
     }
-    if (encoding == TextEncoding::Ansi && m_windows1252)
+    if (encoding == TextEncoding::Ansi && isWindows1252())
         return serializeLines(sink);
     QByteArray converted;
     return serializeLines([&](QByteArrayView chunk) {
         QByteArrayView wtf8 = chunk;
-        if (m_windows1252) {
+        if (isWindows1252()) {
             converted.resize(0);
             appendWindows1252AsWtf8(converted, chunk);
             wtf8 = converted;
@@ -130,8 +141,6 @@ bool ProfileModel::serialize(TextEncoding encoding, const ByteSink& sink) const
 
 void ProfileModel::written(TextEncoding encoding)
 {
-    m_encoding = encoding;
-    m_needsUnicode = false;
-    m_baseMayLookLikeUtf8.reset(); // what was written is in the file now, m_mayLookLikeUtf8 too
+    m_encoding.written(encoding, m_base);
     m_changed = false;
 }

@@ -35,13 +35,3 @@ SourceHead::SourceHead(QByteArrayView bytes, bool whole)
     if (!whole && !m_lines.isEmpty())
         m_lines.removeLast();
 }
-
-std::optional<QStringView> headerNameOf(QStringView line)
-{
-    if (!line.startsWith(u'['))
-        return std::nullopt;
-    const qsizetype close = line.lastIndexOf(u']');
-    if (close < 0)
-        return std::nullopt;
-    return trimmedBlanks(line.sliced(1, close - 1));
-}

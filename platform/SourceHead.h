@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <optional>
-
 class SourceHead {
 public:
     // bytes: the file's first bytes; whole when they are all of it (else the last line, which may
@@ -33,6 +31,3 @@ private:
     QStringView m_start;
     QList<QStringView> m_lines;
 };
-
-// A profile section header's name: the text between "[" and the last "]", trimmed.
-std::optional<QStringView> headerNameOf(QStringView line);

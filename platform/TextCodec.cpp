@@ -57,7 +57,7 @@ TextEncoding detectEncoding(QByteArrayView bytes)
         return TextEncoding::Utf16Le;
     if (startsWith(bytes, "\xFE\xFF", 2))
         return TextEncoding::Utf16Be;
-    if (!isAscii(bytes) && isValidUtf8(bytes))
+    if (!isAscii(bytes) && bytes.isValidUtf8())
         return TextEncoding::Utf8;
     return TextEncoding::Ansi;
 }
@@ -83,7 +83,7 @@ DecodedText decodeText(QByteArrayView bytes)
     const QByteArrayView body = bytes.sliced(byteOrderMarkSize(encoding));
     switch (encoding) {
     case TextEncoding::Utf8Bom:
-        if (!isValidUtf8(body))
+        if (!body.isValidUtf8())
             throw ConversionError(kDecodingFailureMessage);
         return {fromUtf8KeepingMark(body), encoding};
     case TextEncoding::Utf8:
@@ -264,18 +264,6 @@ bool hasLineBreak(QByteArrayView bytes)
     return findLineEnd(bytes.data(), bytes.data() + bytes.size()) != bytes.data() + bytes.size();
 }
 
-bool startsWithAsciiCi(QStringView text, QStringView lower)
-{
-    if (text.size() < lower.size())
-        return false;
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != lower[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 bool hasLineBreak(QStringView text)
 {
     for (const QChar c : text) {
@@ -287,15 +275,9 @@ bool hasLineBreak(QStringView text)
 
 QString lineBreaksAsBlanks(QStringView text)
 {
-    QString out(text.size(), Qt::Uninitialized);
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        out[n++] = c == u'\r' || c == u'\n' ? QChar(u' ') : c;
-    }
-    out.truncate(n);
+    QString out;
+    out.reserve(text.size());
+    appendLineBreaksAsBlanks(out, text);
     return out;
 }
 

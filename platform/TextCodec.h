@@ -86,6 +86,20 @@ constexpr bool isBlank(QChar c)
 
 // The view without blanks at either end. Views only: a trimmed copy of a QString would be gone
 // before its view is used.
+// A view of n code units at p: bytes or UTF-16.
+inline QByteArrayView viewOf(const char* p, qsizetype n)
+{
+    return QByteArrayView(p, n);
+}
+inline QStringView viewOf(const char16_t* p, qsizetype n)
+{
+    return QStringView(p, n);
+}
+inline QStringView viewOf(const ushort* p, qsizetype n) // QString::utf16()
+{
+    return QStringView(p, n);
+}
+
 template <typename View> View trimmedBlanks(View s)
 {
     static_assert(std::is_same_v<View, QStringView> || std::is_same_v<View, QByteArrayView>);
@@ -97,9 +111,34 @@ template <typename View> View trimmedBlanks(View s)
     return s.sliced(b, e - b);
 }
 
-// Whether text begins with the lower-case ASCII word, letter case ignored for A-Z only, as
-// profile names and playlist tags compare.
-bool startsWithAsciiCi(QStringView text, QStringView lower);
+// Texts compared as profile names and playlist tags compare: letter case ignored for A-Z only.
+// For bytes and UTF-16 alike, against an ASCII text.
+constexpr char16_t foldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+constexpr char16_t codeUnit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+constexpr char16_t codeUnit(QChar c)
+{
+    return c.unicode();
+}
+template <typename View> bool startsWithAsciiCi(View text, QByteArrayView prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (foldAscii(codeUnit(text[i])) != foldAscii(codeUnit(prefix[i])))
+            return false;
+    }
+    return true;
+}
+template <typename View> bool equalsAsciiCi(View text, QByteArrayView ascii)
+{
+    return text.size() == ascii.size() && startsWithAsciiCi(text, ascii);
+}
 
 // Line breaks in a value: whether it holds a CR or LF, and the value with each CR LF, CR or LF
 // written as one blank, so that it cannot add lines to a file.

@@ -22,7 +22,7 @@ LineSource lineSource(QByteArrayView bytes)
             bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
         throw ConversionError(u"not a text file: a NUL byte at offset %1"_s.arg(
             static_cast<const char*>(nul) - bytes.data()));
-    if (source.encoding == TextEncoding::Utf8Bom && !isValidUtf8(source.bytes))
+    if (source.encoding == TextEncoding::Utf8Bom && !source.bytes.isValidUtf8())
         throw ConversionError(kDecodingFailureMessage);
     return source;
 }
@@ -58,14 +58,7 @@ QString lineText(const LineSource&, QStringView text)
 void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, FlatTextChanges& changes)
 {
     const qsizetype at = out.size();
-    forEachLine(wtf8.data(), wtf8.size(), [&](qsizetype b, qsizetype e) {
-        if (b > 0)
-            out.append(' ');
-        out.append(wtf8.sliced(b, e - b));
-    });
-    // A line end at the very end starts no further line, but is a blank all the same.
-    if (!wtf8.isEmpty() && (wtf8.back() == '\r' || wtf8.back() == '\n'))
-        out.append(' ');
+    appendLineBreaksAsBlanks(out, wtf8);
     changes.lineBreak = changes.lineBreak || hasLineBreak(wtf8);
     if (!wtf8.isEmpty() && std::memchr(wtf8.data(), 0, size_t(wtf8.size()))) {
         changes.nul = true;

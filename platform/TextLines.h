@@ -88,6 +88,28 @@ void forEachLine(const Char* p, qsizetype n, Take&& take, bool* nul = nullptr)
     }
 }
 
+// Appends text with each CR LF, CR or LF as one blank, so that it cannot add lines to a file.
+// Out is a QByteArray for bytes, a QString for UTF-16.
+template <typename Out, typename View> void appendLineBreaksAsBlanks(Out& out, View text)
+{
+    const auto* begin = [&] {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return text.utf16();
+        else
+            return text.data();
+    }();
+    const auto* p = begin;
+    const auto* end = p + text.size();
+    while (p < end) {
+        const auto* e = findLineEnd(p, end);
+        out.append(text.sliced(p - begin, e - p));
+        if (e == end)
+            break;
+        out.append(u' ');
+        p = e + (*e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1);
+    }
+}
+
 // Appends a value (WTF-8) as UTF-8 with each CR LF, CR or LF as one blank, each NUL (which would
 // make the file no text) as a blank and each unpaired surrogate as U+FFFD; tells which it met.
 struct FlatTextChanges {

@@ -62,7 +62,7 @@ unpacked() {
 case $part in
 tests)
     for test in tst_stations tst_textcodec tst_profilefile tst_radiotxt tst_favorites tst_pls \
-        tst_foobar tst_playlists tst_conversion; do
+        tst_foobar tst_m3u tst_xspf tst_json tst_mpcpl tst_asx tst_everyformat tst_conversion; do
         # QTest's own file: Qt for Windows hands a console-less stdout to the debugger output.
         if "$wine" "$build/tests/$test.exe" -o "$(windows_path "$scratch/$test.log"),txt" \
             </dev/null >"$scratch/$test.out" 2>&1; then

@@ -574,7 +574,6 @@ void TestCli::controlCharactersStayVisible()
     QCOMPARE(run.out, u"Wrote 1 station to %1/out\\n.m3u (read as radio-txt)\n"_s.arg(m_path));
 }
 
-QTEST_GUILESS_MAIN(TestCli)
 // Every file by its own kind, in the order given; --unique leaves out an address an earlier station
 // has (blanks around it aside), and says which.
 void TestCli::severalFilesIntoOne()
@@ -644,6 +643,8 @@ void TestCli::severalFilesOneFails()
     QCOMPARE(run.err, message.arg(m_path));
     QCOMPARE(readBytes(m_dir->filePath(u"all.m3u8"_s)), QByteArray("old"));
 }
+
+QTEST_GUILESS_MAIN(TestCli)
 
 #include "tst_cli.moc"
 

@@ -5,6 +5,7 @@
 #include "formats/RadioTxt.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +23,7 @@ QByteArray station(int n, const QByteArray& path, const QByteArray& title)
 Stations read(const QByteArray& bytes, Report* report = nullptr)
 {
     Report ignored;
-    return favoritesFromProfile(ProfileFile::fromBytes(bytes), u"favorites.cfg"_s,
+    return favoritesFromProfile(ProfileText::fromBytes(bytes), u"favorites.cfg"_s,
                                 report ? *report : ignored);
 }
 
@@ -192,7 +193,7 @@ void TestFavorites::readsByTheProfileRules()
     const Stations read = ReadFavoritesList(path, fromDisk);
     QCOMPARE(titelList(read), titles);
     QCOMPARE(urlList(read), urls);
-    QVERIFY(favoritesFromProfile(ProfileFile::fromBytes(bytes), u"f.cfg"_s, fromMemory) == read);
+    QVERIFY(favoritesFromProfile(ProfileText::fromBytes(bytes), u"f.cfg"_s, fromMemory) == read);
     QCOMPARE(describe(fromMemory), describe(fromDisk));
 }
 

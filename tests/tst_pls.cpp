@@ -4,6 +4,7 @@
 #include "formats/PlsPlaylist.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileText.h"
 
 #include <cerrno>
 
@@ -15,7 +16,7 @@ namespace {
 Stations read(const QByteArray& bytes, Report* report = nullptr)
 {
     Report ignored;
-    return readPls(ProfileFile::fromBytes(bytes), u"x.pls"_s, report ? *report : ignored);
+    return readPls(ProfileText::fromBytes(bytes), u"x.pls"_s, report ? *report : ignored);
 }
 
 QByteArray written(const Stations& stations, Report* report = nullptr)
@@ -143,7 +144,7 @@ void TestPls::readsByTheProfileRules()
     QCOMPARE(titelList(read), titles);
     QCOMPARE(urlList(read), urls);
     QCOMPARE(describedBeyondRelative(fromDisk), notices);
-    QVERIFY(readPls(ProfileFile::fromBytes(bytes), u"radio.pls"_s, fromMemory) == read);
+    QVERIFY(readPls(ProfileText::fromBytes(bytes), u"radio.pls"_s, fromMemory) == read);
     QCOMPARE(describedBeyondRelative(fromMemory), notices);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ConversionError.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProfileSyntax.h"
 
 #include <QFileInfo>
 
@@ -15,6 +16,10 @@ Q_DECLARE_METATYPE(TextEncoding)
 class TestProfileFile : public QObject {
     Q_OBJECT
 private slots:
+    void lineGrammar_data();
+    void lineGrammar();
+    void storedForm_data();
+    void storedForm();
     void lookup_data();
     void lookup();
     void encodings_data();
@@ -31,16 +36,94 @@ private slots:
     void valuesAreTrimmedAndFlattened();
     void literalKeyStandsOnce();
     void removeSections();
-    void keepsExistingEncoding_data();
-    void keepsExistingEncoding();
+    void encodingPolicy_data();
+    void encodingPolicy();
     void unpairedSurrogateInUtf8FileNeedsUtf16();
-    void unicodeFallback_data();
-    void unicodeFallback();
     void writeFailureLeavesFileAsItWas_data();
     void writeFailureLeavesFileAsItWas();
     void unreadableFileIsNotUpdated();
     void tooLargeFileIsNotUpdated();
 };
+
+void TestProfileFile::lineGrammar_data()
+{
+    // What a line is: "[name]", "key=value" (quotes still on), "key" without "=", or nothing;
+    // what follows a NUL is not seen.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("seen"); // "[name]", "key=value", "key" (no "="), "" (nothing)
+    QTest::newRow("header") << QByteArray("[Name]") << u"[Name]"_s;
+    QTest::newRow("header, blanks trimmed") << QByteArray(" \t[ a b ] ") << u"[a b]"_s;
+    QTest::newRow("header to the last bracket") << QByteArray("[a]b]c") << u"[a]b]"_s;
+    QTest::newRow("empty header") << QByteArray("[]") << u"[]"_s;
+    QTest::newRow("no closing bracket") << QByteArray("[abc") << u"[abc"_s;
+    QTest::newRow("bracket later is no header") << QByteArray("x[a]") << u"x[a]"_s;
+    QTest::newRow("entry") << QByteArray("key=value") << u"key=value"_s;
+    QTest::newRow("entry, blanks trimmed") << QByteArray("\v key \f= va lue\t") << u"key=va lue"_s;
+    QTest::newRow("first = splits") << QByteArray("a=b=c") << u"a=b=c"_s;
+    QTest::newRow("empty key") << QByteArray("=v") << u"=v"_s;
+    QTest::newRow("quotes kept") << QByteArray("k=\"v\"") << u"k=\"v\""_s;
+    QTest::newRow("no = is a key") << QByteArray("  lonely  ") << u"lonely"_s;
+    QTest::newRow("comment") << QByteArray(";k=v") << QString();
+    QTest::newRow("indented comment") << QByteArray("\t ;k=v") << QString();
+    QTest::newRow("semicolon later") << QByteArray("k;=v") << u"k;=v"_s;
+    QTest::newRow("blank line") << QByteArray(" \t ") << QString();
+    QTest::newRow("no-break space is no blank") << QByteArray("\xA0k=v") << u"\u00A0k=v"_s;
+    QTest::newRow("NUL ends the line") << QByteArray("k=v\0=w", 7) << u"k=v"_s;
+    QTest::newRow("NUL ends a header") << QByteArray("[a\0]", 4) << u"[a"_s;
+}
+
+namespace {
+
+// What the grammar makes of a line, in the table's words.
+template <typename View> QString seenIn(View line)
+{
+    auto text = [](View v) {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return v.toString();
+        else
+            return QString::fromLatin1(v);
+    };
+    line = profile::cutAtNul(line);
+    if (const auto name = profile::headerName(line))
+        return u'[' + text(*name) + u']';
+    const auto e = profile::entry(line);
+    if (!e)
+        return {};
+    return e->valued ? text(e->key) + u'=' + text(e->value) : text(e->key);
+}
+
+} // namespace
+
+void TestProfileFile::lineGrammar()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, seen);
+    QCOMPARE(seenIn(QByteArrayView(line)), seen);
+    // Detection sees the lines decoded, and must see the same.
+    const QString wide = QString::fromLatin1(line);
+    QCOMPARE(seenIn(QStringView(wide)), seen);
+}
+
+void TestProfileFile::storedForm_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("as it is") << QByteArray("a b") << QByteArray("a b");
+    QTest::newRow("trimmed") << QByteArray(" \ta b\f") << QByteArray("a b");
+    QTest::newRow("each line break one blank")
+        << QByteArray("a\r\nb\rc\nd\n\re") << QByteArray("a b c d  e");
+    QTest::newRow("breaks at the ends trimmed") << QByteArray("\r\na\n") << QByteArray("a");
+    QTest::newRow("cut at a NUL") << QByteArray("a \0b", 4) << QByteArray("a");
+    QTest::newRow("quotes kept") << QByteArray("\"a\"") << QByteArray("\"a\"");
+}
+
+void TestProfileFile::storedForm()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, stored);
+    QByteArray scratch;
+    QCOMPARE(profile::storedForm(value, scratch).toByteArray(), stored);
+}
 
 void TestProfileFile::lookup_data()
 {
@@ -303,27 +386,60 @@ void TestProfileFile::removeSections()
     QCOMPARE(file.read(u"a", u"k"), u"5"_s);
 }
 
-void TestProfileFile::keepsExistingEncoding_data()
+void TestProfileFile::encodingPolicy_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("utf-16le") << utf16le(u"[s]\r\n"_s) << utf16le(u"[s]\r\nk=Ж\r\n"_s);
-    QTest::newRow("utf-16be") << utf16be(u"[s]\r\n"_s) << utf16be(u"[s]\r\nk=Ж\r\n"_s);
-    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF[s]\r\n")
+    // A file keeps its encoding.
+    QTest::newRow("utf-16le") << utf16le(u"[s]\r\n"_s) << u"Ж"_s << TextEncoding::Utf16Le
+                              << utf16le(u"[s]\r\nk=Ж\r\n"_s);
+    QTest::newRow("utf-16be") << utf16be(u"[s]\r\n"_s) << u"Ж"_s << TextEncoding::Utf16Be
+                              << utf16be(u"[s]\r\nk=Ж\r\n"_s);
+    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF[s]\r\n") << u"Ж"_s
+                                << TextEncoding::Utf8Bom
                                 << QByteArray("\xEF\xBB\xBF[s]\r\nk=\xD0\x96\r\n");
+    QTest::newRow("new file, ansi holds it") << QByteArray() << u"Café €"_s << TextEncoding::Ansi
+                                             << QByteArray("[s]\r\nk=Caf\xE9 \x80\r\n");
+    QTest::newRow("ascii file stays ansi")
+        << QByteArray("[s]\r\n") << u"x"_s << TextEncoding::Ansi << QByteArray("[s]\r\nk=x\r\n");
     // Read as UTF-8 by us, but in the ANSI code page by the Windows functions: UTF-16LE holds it
     // for both.
     QTest::newRow("utf-8 without mark becomes utf-16le")
-        << QByteArray("[s]\r\nt=\xC3\xA9\r\n") << utf16le(u"[s]\r\nt=é\r\nk=Ж\r\n"_s);
+        << QByteArray("[s]\r\nt=\xC3\xA9\r\n") << u"Ж"_s << TextEncoding::Utf16Le
+        << utf16le(u"[s]\r\nt=é\r\nk=Ж\r\n"_s);
+    // More than the encoding holds makes the file UTF-16LE.
+    QTest::newRow("cyrillic needs utf-16")
+        << QByteArray() << u"Радио"_s << TextEncoding::Utf16Le << utf16le(u"[s]\r\nk=Радио\r\n"_s);
+    QTest::newRow("lone surrogate kept")
+        << QByteArray() << QString(QChar(0xD800)) << TextEncoding::Utf16Le
+        << utf16le(u"[s]\r\nk="_s + QChar(0xD800) + u"\r\n"_s);
+    QTest::newRow("lone surrogate in a utf-8 file")
+        << QByteArray("\xEF\xBB\xBF[s]\r\n") << QString(QChar(0xDC00)) << TextEncoding::Utf16Le
+        << utf16le(u"[s]\r\nk="_s + QChar(0xDC00) + u"\r\n"_s);
+    // "Ã©" in ANSI is C3 A9, which our reader would take for UTF-8 "é".
+    QTest::newRow("ansi that looks like utf-8")
+        << QByteArray() << u"Ã©"_s << TextEncoding::Utf16Le << utf16le(u"[s]\r\nk=Ã©\r\n"_s);
+    QTest::newRow("ansi file that looks like utf-8 once written")
+        << QByteArray("[s]\r\nt=\xC3\xA9\r\nk=\xFF\r\n") << u"x"_s << TextEncoding::Utf16Le
+        << utf16le(u"[s]\r\nt=Ã©\r\nk=x\r\n"_s);
+    QTest::newRow("ansi file that still is no utf-8")
+        << QByteArray("[s]\r\nt=\xC3\xA9\xFF\r\n") << u"x"_s << TextEncoding::Ansi
+        << QByteArray("[s]\r\nt=\xC3\xA9\xFF\r\nk=x\r\n");
 }
 
-void TestProfileFile::keepsExistingEncoding()
+void TestProfileFile::encodingPolicy()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, value);
+    QFETCH(TextEncoding, encoding);
     QFETCH(QByteArray, written);
     ProfileFile profile = ProfileFile::fromBytes(file);
-    profile.write(u"s", u"k", u"Ж");
+    profile.write(u"s", u"k", value);
+    QCOMPARE(profile.encoding(), encoding);
     QCOMPARE(profile.toBytes(), written);
+    QCOMPARE(ProfileFile::fromBytes(written).read(u"s", u"k"), value);
 }
 
 void TestProfileFile::unpairedSurrogateInUtf8FileNeedsUtf16()
@@ -340,28 +456,6 @@ void TestProfileFile::unpairedSurrogateInUtf8FileNeedsUtf16()
         QCOMPARE(ProfileFile::fromBytes(bytes).read(name, u"k"), name);
         QCOMPARE(ProfileFile::fromBytes(bytes).read(u"t", u"k"), profile.read(u"t", u"k"));
     }
-}
-
-void TestProfileFile::unicodeFallback_data()
-{
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("ansi holds it") << u"Café €"_s << QByteArray("[s]\r\nk=Caf\xE9 \x80\r\n");
-    QTest::newRow("cyrillic needs utf-16") << u"Радио"_s << utf16le(u"[s]\r\nk=Радио\r\n"_s);
-    QTest::newRow("lone surrogate kept")
-        << QString(QChar(0xD800)) << utf16le(u"[s]\r\nk="_s + QChar(0xD800) + u"\r\n"_s);
-    // "Ã©" in ANSI is C3 A9, which our reader would take for UTF-8 "é".
-    QTest::newRow("ansi that looks like utf-8") << u"Ã©"_s << utf16le(u"[s]\r\nk=Ã©\r\n"_s);
-}
-
-void TestProfileFile::unicodeFallback()
-{
-    QFETCH(QString, value);
-    QFETCH(QByteArray, written);
-    ProfileFile file = ProfileFile::fromBytes({});
-    file.write(u"s", u"k", value);
-    QCOMPARE(file.toBytes(), written);
-    QCOMPARE(ProfileFile::fromBytes(written).read(u"s", u"k"), value);
 }
 
 void TestProfileFile::writeFailureLeavesFileAsItWas_data()

@@ -71,7 +71,6 @@ void TestStations::windows1252Texts()
     QVERIFY(stations == stationsFromLists({u"Café"_s, u"ÿ"_s}, {u"€\u0081"_s, u"ascii"_s}));
 }
 
-QTEST_GUILESS_MAIN(TestStations)
 // Lists that refer to sources of their own, and hold texts of their own (long ones too), made one
 // list that outlives them and the sources' other holders; the same from a list made that way.
 void TestStations::appendFromKeepsEveryText()
@@ -106,5 +105,7 @@ void TestStations::appendFromKeepsEveryText()
     merged.appendFrom(merged, [](qsizetype i) { return i >= 4; });
     QCOMPARE(pairsOf(merged), expected + expected.mid(8));
 }
+
+QTEST_GUILESS_MAIN(TestStations)
 
 #include "tst_stations.moc"

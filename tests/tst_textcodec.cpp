@@ -109,10 +109,11 @@ void TestTextCodec::validUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
-    QCOMPARE(isValidUtf8(bytes), valid);
+    QCOMPARE(bytes.isValidUtf8(), valid);
+    QCOMPARE(validUtf8Prefix(bytes) == bytes.size(), valid);
     // A view's end is its end, whatever follows it in memory.
     const QByteArray followed = bytes + "\xFF\xFF\xFF\xFF";
-    QCOMPARE(isValidUtf8(QByteArrayView(followed).first(bytes.size())), valid);
+    QCOMPARE(QByteArrayView(followed).first(bytes.size()).isValidUtf8(), valid);
 }
 
 void TestTextCodec::ansiDecodesEveryByte()

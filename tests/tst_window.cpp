@@ -268,6 +268,8 @@ void TestWindow::convertsToEachTarget_data()
     QTest::newRow("m3u") << 3 << u"radio.m3u8"_s;
     QTest::newRow("xspf") << 4 << u"radio.xspf"_s;
     QTest::newRow("json") << 5 << u"radio.json"_s;
+    QTest::newRow("mpc playlist") << 6 << u"radio.mpcpl"_s;
+    QTest::newRow("asx") << 7 << u"radio.asx"_s;
 }
 
 void TestWindow::convertsToEachTarget()
