@@ -23,12 +23,6 @@ const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end)
     return p;
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    return skipAscii(p, p + bytes.size()) == p + bytes.size();
-}
-
 qsizetype validUtf8Prefix(QByteArrayView bytes)
 {
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -8,9 +8,29 @@
 #include <QString>
 #include <QStringView>
 
-bool isAscii(QByteArrayView bytes);
+#include <cstring>
+
 // The first byte from p on that is not ASCII, or end: a few words at a time.
 const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end);
+// Inline, since most texts asked are a station's few bytes.
+inline bool isAscii(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    if (bytes.size() > 64)
+        return skipAscii(p, end) == end;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (*p >= 0x80)
+            return false;
+    }
+    return true;
+}
 // Valid UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF) is what
 // QByteArrayView::isValidUtf8 tells. How many of the bytes, from the first, are valid UTF-8:
 // where the first invalid sequence starts.

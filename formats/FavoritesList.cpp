@@ -86,6 +86,7 @@ struct Numbered {
 std::vector<Numbered> numberedSections(const ProfileText& text)
 {
     std::vector<Numbered> sections;
+    sections.reserve(size_t(text.text().size() / 64)); // about a station's section each
     bool inNumbered = false;
     const char* base = text.text().data();
     text.forEachLine([&](QByteArrayView line, qsizetype) {

@@ -67,6 +67,9 @@ struct Playlist {
 Playlist playlistOf(const ProfileText& text)
 {
     Playlist playlist;
+    // About as many entries as a PLS file of short lines holds; room never touched costs only
+    // address space.
+    playlist.entries.reserve(size_t(text.text().size() / 32));
     enum { Before, Inside, After } place = Before;
     const char* base = text.text().data();
     text.forEachLine([&](QByteArrayView line, qsizetype) {
@@ -152,6 +155,7 @@ Stations readPls(const ProfileText& text, const QString& fileName, Report& repor
     };
     for (qint64 n = 1; n <= limit; ++n)
         append(n);
+    stations.reserve(stations.size() + qsizetype(playlist.entries.size() / 2), 0);
 
     // Beyond the limit, and without a count, only the numbers the file has entries for, so that
     // the stations are bounded by the file's size whatever the count says.

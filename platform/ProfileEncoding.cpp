@@ -3,7 +3,7 @@
 ProfileEncoding::ProfileEncoding(const ProfileText& text)
     : m_encoding(text.encoding()), m_windows1252(text.isWindows1252()),
       m_baseMayLookLikeUtf8(text.isWindows1252() && m_encoding == TextEncoding::Ansi &&
-                            mayPassForUtf8(text.text()))
+                            !text.isAscii() && mayPassForUtf8(text.text()))
 {
 }
 

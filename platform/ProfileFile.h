@@ -1,11 +1,8 @@
 // Profile (INI) files, read and written entry by entry as the Windows profile functions do it
-// (the rules are ProfileModel's). A file is read once when it is opened; reads and writes work in
-// memory, and commit() writes the file back once, atomically, when anything changed. Untouched
-// lines stay as they were (with CR LF line ends). A new file is ANSI and a file keeps its
-// encoding, but when a text needs more than that encoding holds (the ANSI code page, or UTF-8
-// for an unpaired surrogate), the whole file becomes UTF-16LE with its mark; so does a file read
-// as UTF-8 without a mark that holds any non-ASCII character, which the Windows functions would
-// read in the ANSI code page.
+// (the rules are ProfileSyntax's and ProfileModel's). A file is read once when it is opened; reads
+// and writes work in memory, and commit() writes the file back once, atomically, when anything
+// changed. Untouched lines stay as they were (with CR LF line ends); the encoding is
+// ProfileEncoding's.
 #pragma once
 
 #include "core/Report.h"

@@ -42,11 +42,11 @@ void ProfileModel::parse(ProfileText text)
     m_added.clear();
     m_new.clear();
     m_hasNul = false;
-    index(0);
+    index();
 }
 
-// Cuts the text from start into lines and files them under their sections.
-void ProfileModel::index(qsizetype start)
+// Finds the sections of the text; only long ones have their lines indexed now.
+void ProfileModel::index()
 {
     m_lines.clear();
     m_sections.clear();
@@ -55,28 +55,28 @@ void ProfileModel::index(qsizetype start)
     m_shadowedLines.clear();
     m_lastSection = m_lastKeyLine = m_lastKeySection = -1;
     // Room that is never touched costs no memory, only address space.
-    m_lines.reserve(m_base.size() / 16 + 16);
     m_sections.reserve(m_base.size() / 64 + 16);
-    adviseLargePages(m_lines.constData(), m_lines.capacity() * qsizetype(sizeof(Line)));
     adviseLargePages(m_sections.constData(), m_sections.capacity() * qsizetype(sizeof(Section)));
-    m_sections.append(Section{-1});
+    m_sections.append(Section{kNoHeader});
 
     const char* text = m_base.data();
     forEachLine(
-        text + start, m_base.size() - start,
+        text, m_base.size(),
         [&](qsizetype b, qsizetype e) {
-            const auto line = qint32(m_lines.size());
-            m_lines.append({quint32(start + b), -1});
-            QByteArrayView content(text + start + b, e - b);
+            QByteArrayView content(text + b, e - b);
             if (m_hasNul)
                 content = cutAtNul(content);
-            if (profile::headerName(content)) {
-                m_sections.append(Section{line});
-                return;
-            }
-            link(qint32(m_sections.size() - 1), line);
+            if (profile::headerName(content))
+                m_sections.append(Section{quint32(b)});
+            else
+                ++m_sections.back().count;
         },
         &m_hasNul);
+    m_parsedSections = qint32(m_sections.size());
+    for (qint32 i = 0; i < m_parsedSections; ++i) {
+        if (m_sections[i].count > kKeyIndexThreshold)
+            indexLines(i);
+    }
 
     // The first section of a name counts; later ones are kept but never found.
     m_sectionNames.parsed.reserve(m_sections.size());
@@ -85,6 +85,58 @@ void ProfileModel::index(qsizetype start)
     m_sectionNames.parsed.sort(
         [&](qint32 a, qint32 b) { return sameName(sectionName(a), sectionName(b)); },
         [&](qint32 id) { m_sections[id].shadowed = true; });
+}
+
+QByteArrayView ProfileModel::sectionText(qint32 section) const
+{
+    const quint32 header = m_sections[section].header;
+    qsizetype begin = 0;
+    if (header != kNoHeader) {
+        // After the header line and its line end.
+        const char* p = m_base.data();
+        begin = findLineEnd(p + header, p + m_base.size()) - p;
+        if (begin < m_base.size() && p[begin] == '\r')
+            ++begin;
+        if (begin < m_base.size() && p[begin] == '\n')
+            ++begin;
+    }
+    const qsizetype end =
+        section + 1 < m_parsedSections ? m_sections[section + 1].header : m_base.size();
+    return m_base.sliced(begin, qMax(begin, end) - begin);
+}
+
+void ProfileModel::indexLines(qint32 section)
+{
+    Section& s = m_sections[section];
+    if (s.indexed)
+        return;
+    s.indexed = true;
+    makeRoom(m_lines, s.count);
+    s.count = 0;
+    const QByteArrayView text = sectionText(section);
+    const qsizetype offset = text.data() - m_base.data();
+    forEachLine(text.data(), text.size(), [&](qsizetype b, qsizetype) {
+        const auto line = qint32(m_lines.size());
+        makeRoom(m_lines);
+        m_lines.append({quint32(offset + b), -1});
+        link(section, line);
+    });
+}
+
+std::optional<QByteArrayView> ProfileModel::keyLine(qint32 section, QByteArrayView key) const
+{
+    if (m_sections[section].indexed) {
+        const qint32 line = findKey(section, key);
+        return line >= 0 ? std::optional(lineContent(line)) : std::nullopt;
+    }
+    std::optional<QByteArrayView> found;
+    forEachLineOf(section, [&](QByteArrayView, QByteArrayView content) {
+        const auto e = profile::entry(content);
+        if (e && sameName(e->key, key))
+            found = content;
+        return !found;
+    });
+    return found;
 }
 
 // The line becomes the section's last.
@@ -99,9 +151,8 @@ void ProfileModel::link(qint32 section, qint32 line)
     ++s.count;
 }
 
-QByteArrayView ProfileModel::lineText(qint32 line) const
+QByteArrayView ProfileModel::textAt(quint32 begin) const
 {
-    const quint32 begin = m_lines[line].begin;
     const char* p;
     const char* end;
     if (begin < quint32(m_base.size())) {
@@ -122,9 +173,11 @@ QByteArrayView ProfileModel::lineContent(qint32 line) const
 
 QByteArrayView ProfileModel::sectionName(qint32 section) const
 {
-    const qint32 header = m_sections[section].header;
-    return header >= 0 ? profile::headerName(lineContent(header)).value_or(QByteArrayView())
-                       : QByteArrayView();
+    const quint32 header = m_sections[section].header;
+    if (header == kNoHeader)
+        return {};
+    const QByteArrayView line = textAt(header);
+    return profile::headerName(m_hasNul ? cutAtNul(line) : line).value_or(QByteArrayView());
 }
 
 QByteArrayView ProfileModel::lineKey(qint32 line) const
@@ -212,10 +265,10 @@ std::optional<ProfileModel::Text> ProfileModel::value(QByteArrayView section,
     if (s < 0)
         return std::nullopt;
     const std::optional<QByteArrayView> k = inForm({asGiven(key)}, m_key);
-    const qint32 line = k ? findKey(s, *k) : -1;
-    if (line < 0)
+    const std::optional<QByteArrayView> line = k ? keyLine(s, *k) : std::nullopt;
+    if (!line)
         return std::nullopt;
-    const auto e = profile::entry(lineContent(line));
+    const auto e = profile::entry(*line);
     if (!e->valued)
         return std::nullopt;
     return Text{unquoted(e->value), isWindows1252()};
@@ -227,10 +280,11 @@ void ProfileModel::forEachKey(QByteArrayView section, const std::function<void(T
     const qint32 s = name ? findSection(*name) : -1;
     if (s < 0)
         return;
-    for (qint32 line = m_sections[s].first; line >= 0; line = m_lines[line].next) {
-        if (const auto e = profile::entry(lineContent(line)))
+    forEachLineOf(s, [&](QByteArrayView, QByteArrayView content) {
+        if (const auto e = profile::entry(content))
             visit({e->key, isWindows1252()});
-    }
+        return true;
+    });
 }
 
 void ProfileModel::forEachSectionName(const std::function<void(Text)>& visit) const
@@ -266,12 +320,10 @@ qint32 ProfileModel::addSection(QByteArrayView name)
     // Copied first: name may be one of the scratch buffers storing reuses.
     const QByteArray spelled = name.toByteArray();
     const quint32 begin = store("[", spelled, "]");
-    const auto line = qint32(m_lines.size());
     const auto section = qint32(m_sections.size());
-    makeRoom(m_lines);
-    m_lines.append({begin, -1});
     makeRoom(m_sections);
-    m_sections.append(Section{line});
+    m_sections.append(Section{begin});
+    m_sections.back().indexed = true;
     m_sectionNames.added.replace(hashName(spelled), section,
                                  [&](qint32 id) { return sameName(sectionName(id), spelled); });
     m_lastName = spelled;
@@ -282,6 +334,7 @@ qint32 ProfileModel::addSection(QByteArrayView name)
 
 void ProfileModel::appendLine(qint32 section, quint32 begin)
 {
+    indexLines(section);
     const auto line = qint32(m_lines.size());
     makeRoom(m_lines);
     m_lines.append({begin, -1});
@@ -317,11 +370,17 @@ void ProfileModel::becomeWtf8()
     m_added.clear();
     m_base = *text;
     m_converted = std::move(text);
-    index(0);
+    index();
 }
 
 void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
 {
+    // Nothing to cut, trim, flatten or encode: most writes of a long list.
+    if (profile::isPlain(section) && profile::isPlain(key) && !key.startsWith(';') &&
+        profile::isPlain(value.bytes)) {
+        writeInForm(section, key, value.bytes);
+        return;
+    }
     section = asGiven(section);
     key = asGiven(key);
     const Text flat{storedForm(value.bytes, m_flat), value.windows1252};
@@ -346,6 +405,14 @@ void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, Q
     qint32 s = findSection(sectionName);
     if (s < 0)
         s = addSection(sectionName);
+    if (!m_sections[s].indexed) {
+        // Most writes of an update find the value there already.
+        const std::optional<QByteArrayView> old = keyLine(s, key);
+        const auto e = old ? profile::entry(*old) : std::nullopt;
+        if (e && e->valued && e->value == value)
+            return;
+        indexLines(s);
+    }
     const qint32 line = findKey(s, key);
     if (line < 0) {
         appendLine(s, store(key, "=", value));
@@ -388,6 +455,7 @@ void ProfileModel::writeLinesInForm(qint32 section, const QList<QByteArray>& lin
     const qsizetype k = lines.size();
     if (k == 0)
         return;
+    indexLines(section);
     for (qint32 line = m_sections[section].first; line >= 0; line = m_lines[line].next) {
         qint32 at = line;
         qsizetype matched = 0;

@@ -102,19 +102,33 @@ private:
         quint32 begin;
         qint32 next; // the next line of its section, -1 at the end
     };
+    // A parsed section's lines stay in the text, where lookups read them, until a write changes
+    // the section (or it is long enough for a key index): then they are indexed as lines. So an
+    // update that leaves most sections as they were indexes few lines.
+    static constexpr quint32 kNoHeader = 0xffffffff;
     struct Section {
-        qint32 header; // the "[name]" line, -1 for the lines before the first header
+        quint32 header; // where the "[name]" line begins; kNoHeader before the first header
         qint32 first = -1;
         qint32 last = -1;
-        qint32 count = 0;
+        qint32 count = 0;             // lines
         mutable qint32 keyIndex = -1; // into m_keyIndexes, built on the first lookup
+        bool indexed = false;         // its lines are in m_lines
         bool removed = false;
         bool shadowed = false; // an earlier section has its name, so it is never found
     };
 
-    void index(qsizetype start);
+    void index();
+    void indexLines(qint32 section);
+    // The text of a parsed section's lines as it stands in m_base, headers aside.
+    QByteArrayView sectionText(qint32 section) const;
+    // visit(line, content) for each line of the section in order: its full text and what the
+    // rules see of it.
+    template <typename Visit> void forEachLineOf(qint32 section, Visit&& visit) const;
+    // The first entry line of the key in the section, as the rules see it.
+    std::optional<QByteArrayView> keyLine(qint32 section, QByteArrayView key) const;
     void link(qint32 section, qint32 line);
-    QByteArrayView lineText(qint32 line) const;
+    QByteArrayView textAt(quint32 begin) const;
+    QByteArrayView lineText(qint32 line) const { return textAt(m_lines[line].begin); }
     QByteArrayView lineContent(qint32 line) const;
     QByteArrayView sectionName(qint32 section) const;
     QByteArrayView lineKey(qint32 line) const;
@@ -145,6 +159,7 @@ private:
     std::vector<Producer> m_new;
     QList<Line> m_lines;
     QList<Section> m_sections;
+    qint32 m_parsedSections = 0;
     // The parsed names, sorted once; the names writes add, in a hash index beside them.
     struct Names {
         profile::SortedNames parsed;
@@ -161,3 +176,22 @@ private:
     mutable QByteArray m_name, m_key, m_value, m_flat; // reused for every call
     bool m_changed = false;
 };
+
+template <typename Visit> void ProfileModel::forEachLineOf(qint32 section, Visit&& visit) const
+{
+    const Section& s = m_sections[section];
+    if (s.indexed) {
+        for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
+            const QByteArrayView text = lineText(line);
+            if (!visit(text, m_hasNul ? profile::cutAtNul(text) : text))
+                return;
+        }
+        return;
+    }
+    const QByteArrayView text = sectionText(section);
+    bool stop = false;
+    forEachLine(text.data(), text.size(), [&](qsizetype b, qsizetype e) {
+        const QByteArrayView line = text.sliced(b, e - b);
+        stop = stop || !visit(line, m_hasNul ? profile::cutAtNul(line) : line);
+    });
+}

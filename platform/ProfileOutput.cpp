@@ -3,6 +3,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 QString profileWriteFailure(const QString& path)
@@ -32,16 +34,17 @@ TextEncoding ProfileModel::outputEncoding() const
 bool ProfileModel::serializeLines(const ByteSink& sink, bool withNew) const
 {
     ChunkedOutput out(sink);
-    auto put = [&](qint32 line) { return out.append(lineText(line)) && out.append("\r\n"); };
-    for (const Section& s : m_sections) {
+    auto put = [&](QByteArrayView line) { return out.append(line) && out.append("\r\n"); };
+    for (qint32 i = 0; i < qint32(m_sections.size()); ++i) {
+        const Section& s = m_sections[i];
         if (s.removed)
             continue;
-        if (s.header >= 0 && !put(s.header))
+        if (s.header != kNoHeader && !put(textAt(s.header)))
             return false;
-        for (qint32 line = s.first; line >= 0; line = m_lines[line].next) {
-            if (!put(line))
-                return false;
-        }
+        bool ok = true;
+        forEachLineOf(i, [&](QByteArrayView line, QByteArrayView) { return ok = put(line); });
+        if (!ok)
+            return false;
     }
     if (withNew) {
         for (const Producer& produce : m_new) {
@@ -63,7 +66,14 @@ void ProfileModel::appendNewSections(Producer produce)
 bool ProfileModel::NewSections::line(QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
     QByteArray& out = m_out.pending();
-    out.append(a).append(b).append(c).append("\r\n");
+    const qsizetype at = out.size();
+    out.resize(at + a.size() + b.size() + c.size() + 2);
+    char* p = out.data() + at;
+    for (const QByteArrayView part : {a, b, c, QByteArrayView("\r\n")}) {
+        if (!part.isEmpty())
+            std::memcpy(p, part.data(), size_t(part.size()));
+        p += part.size();
+    }
     m_ok = m_ok && m_out.flushWhenFull();
     return m_ok;
 }
@@ -78,9 +88,15 @@ QByteArrayView ProfileModel::NewSections::formed(Text text)
 
 void ProfileModel::NewSections::write(QByteArrayView section, QByteArrayView key, Text value)
 {
+    const bool plain = profile::isPlain(section) && profile::isPlain(key);
+    if (plain && section == m_section && profile::isPlain(value.bytes)) {
+        line(key, "=", value.bytes);
+        return;
+    }
     section = profile::asGiven(section);
     if (section != m_section) {
-        m_section = section.toByteArray();
+        m_section.resize(0);
+        m_section.append(section);
         line("[", formed({m_section}), "]");
     }
     const Text flat{profile::storedForm(value.bytes, m_flat), value.windows1252};

@@ -14,6 +14,10 @@ QByteArrayView unquoted(QByteArrayView value)
 
 QByteArrayView storedForm(QByteArrayView value, QByteArray& scratch)
 {
+    // Most values hold no control character at all: no NUL to cut at, no line break; then only
+    // blanks at the ends can go.
+    if (!hasControl(value))
+        return trimmedBlanks(value);
     value = asGiven(value);
     if (!hasLineBreak(value))
         return value;

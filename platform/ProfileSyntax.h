@@ -36,9 +36,53 @@ template <typename View> qsizetype indexOfUnit(View s, char c, bool last = false
         return last ? s.lastIndexOf(QChar(char16_t(c))) : s.indexOf(QChar(char16_t(c)));
 }
 
+// Whether the bytes hold a control character (below 0x20: NUL, CR, LF, TAB, ...), a word at a time.
+inline bool hasControl(QByteArrayView s)
+{
+    const char* p = s.data();
+    const char* end = p + s.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if ((word - 0x2020202020202020ULL) & ~word & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+// Whether the rules leave a text as it is, in any form and encoding: ASCII without a control
+// character, no blank at either end.
+inline bool isPlain(QByteArrayView s)
+{
+    const char* p = s.data();
+    const char* end = p + s.size();
+    if (p != end && (*p == ' ' || end[-1] == ' '))
+        return false;
+    for (; end - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        if ((((w - 0x2020202020202020ULL) & ~w) | w) & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // A name or value as the profile functions see what they are given: up to a NUL, trimmed.
 template <typename View> View asGiven(View s)
 {
+    if constexpr (std::is_same_v<View, QByteArrayView>) {
+        if (!hasControl(s))
+            return trimmedBlanks(s);
+    }
     return trimmedBlanks(cutAtNul(s));
 }
 

@@ -6,7 +6,7 @@ ProfileText ProfileText::decode(QByteArrayView bytes, std::shared_ptr<const void
                                 qsizetype maxTextSize)
 {
     ProfileText t;
-    t.m_encoding = detectEncoding(bytes);
+    t.m_encoding = detectEncoding(bytes, &t.m_ascii);
     const qsizetype mark = byteOrderMarkSize(t.m_encoding);
     QByteArray converted;
     bool referred = false;

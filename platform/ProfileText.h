@@ -37,6 +37,8 @@ public:
     bool isWindows1252() const { return m_windows1252; }
     TextEncoding encoding() const { return m_encoding; }
     bool tooLarge() const { return m_tooLarge; }
+    // An ANSI file of ASCII alone.
+    bool isAscii() const { return m_ascii; }
     // A value found in the text (trimmed, quotes still on), as a read gives it back.
     Text value(QByteArrayView value) const { return {profile::unquoted(value), m_windows1252}; }
     static QString decoded(Text text);
@@ -61,4 +63,5 @@ private:
     bool m_windows1252 = false;
     TextEncoding m_encoding = TextEncoding::Ansi;
     bool m_tooLarge = false;
+    bool m_ascii = false;
 };

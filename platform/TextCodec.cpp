@@ -49,15 +49,20 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian)
     return text;
 }
 
-TextEncoding detectEncoding(QByteArrayView bytes)
+TextEncoding detectEncoding(QByteArrayView bytes, bool* ascii)
 {
+    if (ascii)
+        *ascii = false;
     if (startsWith(bytes, kUtf8Bom, 3))
         return TextEncoding::Utf8Bom;
     if (startsWith(bytes, "\xFF\xFE", 2))
         return TextEncoding::Utf16Le;
     if (startsWith(bytes, "\xFE\xFF", 2))
         return TextEncoding::Utf16Be;
-    if (!isAscii(bytes) && bytes.isValidUtf8())
+    const bool plain = isAscii(bytes);
+    if (ascii)
+        *ascii = plain;
+    if (!plain && bytes.isValidUtf8())
         return TextEncoding::Utf8;
     return TextEncoding::Ansi;
 }

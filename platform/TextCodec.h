@@ -33,8 +33,9 @@ struct DecodedText {
     TextEncoding encoding = TextEncoding::Ansi;
 };
 
-// The encoding that the first bytes (and, without a mark, all bytes) of a file select.
-TextEncoding detectEncoding(QByteArrayView bytes);
+// The encoding that the first bytes (and, without a mark, all bytes) of a file select; *ascii,
+// when given, tells whether a file without a mark is ASCII alone.
+TextEncoding detectEncoding(QByteArrayView bytes, bool* ascii = nullptr);
 qsizetype byteOrderMarkSize(TextEncoding encoding);
 
 // Decodes a whole file. Throws ConversionError(kDecodingFailureMessage) when a UTF-8 mark is
