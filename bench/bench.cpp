@@ -423,7 +423,7 @@ void wholeConversions(qint64 n, const QString& dir,
     const WholeConversion conversions[] = {
         {"radio-txt -> radio.pls", u"radio-txt"_s, u"pls"_s, radioTxt(dir, n), 4},
         {"radio-txt -> favorites.cfg", u"radio-txt"_s, u"kavelo"_s, radioTxt(dir, n), 3},
-        {"  the file already there", u"radio-txt"_s, u"kavelo"_s, radioTxt(dir, n), 5, false, true},
+        {"  the file already there", u"radio-txt"_s, u"kavelo"_s, radioTxt(dir, n), 4, false, true},
         {"radio.pls -> radio.pls", u"pls"_s, u"pls"_s, plsFile(dir, n), 3},
         {"favorites.cfg -> radio.pls", u"kavelo"_s, u"pls"_s, favoritesFile(dir, n), 1.5},
         {"database -> radio.pls", u"foobar"_s, u"pls"_s, databaseFile(dir, n), 2, true},

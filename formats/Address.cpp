@@ -13,20 +13,9 @@ qsizetype addressStart(QByteArrayView address)
 
 bool isRelativeAddress(QByteArrayView address)
 {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (address.isEmpty() || address[0] == '/' || address[0] == '\\')
         return false;
-    // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
-    if (!letter(address[0]))
-        return true;
-    for (qsizetype i = 1; i < address.size(); ++i) {
-        const char c = address[i];
-        if (c == ':')
-            return false;
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
-            return true;
-    }
-    return true;
+    return schemeLength(address) == 0;
 }
 
 QString addressForAnsi(QStringView address, bool* encoded)

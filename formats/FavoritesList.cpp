@@ -107,7 +107,8 @@ std::vector<Numbered> numberedSections(const ProfileText& text)
         quint32& size = path ? s.pathSize : s.titleSize;
         if (size != Numbered::kUnseen)
             return;
-        (path ? s.path : s.title) = quint32(e->value.data() - base);
+        if (e->valued)
+            (path ? s.path : s.title) = quint32(e->value.data() - base);
         size = e->valued ? quint32(e->value.size()) : Numbered::kNoValue;
     });
     auto byNumber = [](const Numbered& a, const Numbered& b) { return a.number < b.number; };

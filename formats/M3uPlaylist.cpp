@@ -197,19 +197,12 @@ bool looksLikeAddress(QStringView line)
 {
     if (line.startsWith(u'/') || line.startsWith(u'\\'))
         return true;
-    if (line.size() >= 3 && line[0].isLetter() && line[1] == u':' &&
-        (line[2] == u'\\' || line[2] == u'/'))
-        return true;
-    const qsizetype colon = line.indexOf(u"://"_s);
-    if (colon <= 0)
+    const qsizetype scheme = schemeLength(line);
+    if (scheme == 0)
         return false;
-    for (const QChar c : line.first(colon)) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-              u == u'+' || u == u'-' || u == u'.'))
-            return false;
-    }
-    return true;
+    const QStringView rest = line.sliced(scheme + 1);
+    return rest.startsWith(u"//") ||
+           (scheme == 1 && (rest.startsWith(u'\\') || rest.startsWith(u'/')));
 }
 
 } // namespace

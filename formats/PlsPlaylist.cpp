@@ -24,12 +24,12 @@ namespace {
 constexpr QByteArrayView kPlaylist = "playlist";
 
 // A "file<n>" or "title<n>" entry of the playlist section, as the reader would ask for it by
-// number; values are offsets into the text.
+// number: the number, which of the two, and where its value begins in the text (it runs to the
+// line's end, or a NUL); 8 bytes an entry.
 struct Entry {
-    quint32 number;
-    quint32 begin;
-    quint32 size : 31;
+    quint32 number : 31;
     quint32 title : 1;
+    quint32 begin;
 };
 
 // The entry a key names; nothing for any other key and for numbers no station can have.
@@ -91,8 +91,8 @@ Playlist playlistOf(const ProfileText& text)
         std::optional<Entry> entry = numberedEntry(e->key);
         if (!entry)
             return;
-        entry->begin = quint32(e->value.data() - base);
-        entry->size = quint32(e->value.size());
+        // Without "=", the value is empty: it begins at the line's end.
+        entry->begin = quint32((e->valued ? e->value.data() : line.data() + line.size()) - base);
         playlist.entries.push_back(*entry);
     });
     auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
@@ -120,13 +120,19 @@ public:
         for (; m_at != m_end && m_at->number == n; ++m_at) {
             bool& seen = m_at->title ? titleSeen : fileSeen;
             if (!seen)
-                *(m_at->title ? title : file) =
-                    m_text.value(m_text.text().sliced(m_at->begin, m_at->size));
+                *(m_at->title ? title : file) = m_text.value(valueAt(m_at->begin));
             seen = true;
         }
     }
 
 private:
+    QByteArrayView valueAt(quint32 begin) const
+    {
+        const QByteArrayView text = m_text.text();
+        const char* p = text.data() + begin;
+        const QByteArrayView rest(p, findLineEnd(p, text.data() + text.size()) - p);
+        return trimmedBlanks(profile::cutAtNul(rest));
+    }
     const ProfileText& m_text;
     std::vector<Entry>::const_iterator m_at, m_end;
 };

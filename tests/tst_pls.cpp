@@ -112,6 +112,10 @@ void TestPls::readsByTheProfileRules_data()
         << QStringList{u""_s} << QStringList{u"a"_s}
         << QStringList{
                u"1 station numbered above the count of 1 in radio.pls left unread (first: #2 \"B\")"_s};
+    // A line without "=" is an entry without a value: it hides the later ones of its name.
+    QTest::newRow("entry without =, and a NUL")
+        << QByteArray("[playlist]\r\nfile1\r\nfile1=x\r\ntitle1\r\nfile2=b \0c\r\n", 48)
+        << QStringList{u""_s, u""_s} << QStringList{u""_s, u"b"_s} << QStringList{};
     QTest::newRow("blank before =") << QByteArray("[playlist]\r\nfile1 =a\r\n")
                                     << QStringList{u""_s} << QStringList{u"a"_s} << QStringList{};
     QTest::newRow("quoted value") << QByteArray("[playlist]\r\nfile1=\"a\"\r\ntitle1='t'\r\n")
