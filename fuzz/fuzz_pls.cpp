@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!file.read(playlist, u"numberofentries").isEmpty()) {
         for (qsizetype i = 0; i < qMin(count, kLimit); ++i) {
             const QString n = QString::number(i + 1);
-            FUZZ_CHECK(stations.url(i) == file.read(playlist, QString(u"file" + n)));
-            FUZZ_CHECK(stations.titel(i) == file.read(playlist, QString(u"title" + n)));
+            FUZZ_CHECK(stations.url(i) == file.read(playlist, QStringLiteral("file") + n));
+            FUZZ_CHECK(stations.titel(i) == file.read(playlist, QStringLiteral("title") + n));
         }
     }
     return 0;

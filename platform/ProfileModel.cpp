@@ -394,8 +394,11 @@ void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
         return;
     }
     // Names and value are the caller's bytes or m_flat, which neither call below touches.
-    const bool fits = m_encoding.take({section}) & m_encoding.take({key}) & m_encoding.take(flat);
-    if (!fits)
+    // Every text noted, whether or not an earlier one already needs the form to change.
+    const bool sectionFits = m_encoding.take({section});
+    const bool keyFits = m_encoding.take({key});
+    const bool valueFits = m_encoding.take(flat);
+    if (!(sectionFits && keyFits && valueFits))
         becomeWtf8();
     writeInForm(*inForm({section}, m_name), *inForm({key}, m_key), *inForm(flat, m_value));
 }
@@ -431,7 +434,8 @@ void ProfileModel::writeLines(QByteArrayView section, const QList<QByteArray>& l
 {
     const QByteArray sectionText = asGiven(section).toByteArray();
     const QByteArray valueText = storedForm(value.bytes, m_flat).toByteArray();
-    bool fits = m_encoding.take({sectionText}) & m_encoding.take({valueText, value.windows1252});
+    const bool sectionFits = m_encoding.take({sectionText});
+    bool fits = m_encoding.take({valueText, value.windows1252}) && sectionFits;
     for (const QByteArray& line : lines) {
         fits = m_encoding.take({line}) && fits;
         m_hasNul = m_hasNul || line.contains('\0');
