@@ -68,17 +68,18 @@ public:
     // Every value was given to note() before. Lookups never see them.
     class NewSections {
     public:
-        // As ProfileModel::write writes into a new section; a section's entries in a row.
+        // As ProfileModel::write writes into a new section, for keys without line breaks or a
+        // ";" first; a section's entries in a row.
         void write(QByteArrayView section, QByteArrayView key, Text value);
 
     private:
         friend class ProfileModel;
         NewSections(const ProfileModel& model, ChunkedOutput& out) : m_model(model), m_out(out) {}
         bool line(QByteArrayView a, QByteArrayView b, QByteArrayView c);
-        QByteArrayView formed(Text text);
+        QByteArrayView formed(Text text, QByteArray& scratch) const;
         const ProfileModel& m_model;
         ChunkedOutput& m_out;
-        QByteArray m_section, m_scratch, m_flat;
+        QByteArray m_section, m_scratch, m_keyScratch, m_flat;
         bool m_ok = true;
     };
     using Producer = std::function<void(NewSections&)>;

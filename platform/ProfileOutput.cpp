@@ -79,28 +79,31 @@ bool ProfileModel::NewSections::line(QByteArrayView a, QByteArrayView b, QByteAr
 }
 
 // Every text was noted, so the form holds it.
-QByteArrayView ProfileModel::NewSections::formed(Text text)
+QByteArrayView ProfileModel::NewSections::formed(Text text, QByteArray& scratch) const
 {
-    const std::optional<QByteArrayView> inForm = m_model.inForm(text, m_scratch);
+    const std::optional<QByteArrayView> inForm = m_model.inForm(text, scratch);
     Q_ASSERT(inForm);
     return inForm.value_or(QByteArrayView());
 }
 
 void ProfileModel::NewSections::write(QByteArrayView section, QByteArrayView key, Text value)
 {
-    const bool plain = profile::isPlain(section) && profile::isPlain(key);
-    if (plain && section == m_section && profile::isPlain(value.bytes)) {
-        line(key, "=", value.bytes);
-        return;
-    }
-    section = profile::asGiven(section);
+    // Plain names and values, most of them, are in every form as they stand.
+    if (!profile::isPlain(section))
+        section = profile::asGiven(section);
     if (section != m_section) {
         m_section.resize(0);
         m_section.append(section);
-        line("[", formed({m_section}), "]");
+        line("[", profile::isPlain(section) ? section : formed({m_section}, m_scratch), "]");
+    }
+    if (!profile::isPlain(key))
+        key = formed({profile::asGiven(key)}, m_keyScratch);
+    if (profile::isPlain(value.bytes)) {
+        line(key, "=", value.bytes);
+        return;
     }
     const Text flat{profile::storedForm(value.bytes, m_flat), value.windows1252};
-    line(profile::asGiven(key), "=", formed(flat));
+    line(key, "=", formed(flat, m_scratch));
 }
 
 bool ProfileModel::serialize(TextEncoding encoding, const ByteSink& sink) const

@@ -38,6 +38,8 @@ private slots:
     void removeSections();
     void encodingPolicy_data();
     void encodingPolicy();
+    void streamedSectionsAsWritten_data();
+    void streamedSectionsAsWritten();
     void unpairedSurrogateInUtf8FileNeedsUtf16();
     void writeFailureLeavesFileAsItWas_data();
     void writeFailureLeavesFileAsItWas();
@@ -440,6 +442,49 @@ void TestProfileFile::encodingPolicy()
     QCOMPARE(profile.encoding(), encoding);
     QCOMPARE(profile.toBytes(), written);
     QCOMPARE(ProfileFile::fromBytes(written).read(u"s", u"k"), value);
+}
+
+void TestProfileFile::streamedSectionsAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("texts"); // section, key, value, ...
+    const QStringList plain{u"001"_s, u"Path"_s, u"http://a"_s, u"001"_s, u"Title"_s, u"A"_s};
+    const QStringList odd{u" Zürich "_s, u" Schlüssel "_s, u" a\r\nb "_s, u" Zürich "_s, u"k2"_s,
+                          u"x\u0000y"_s, u"Радио"_s,       u"k"_s,        u"\"q\""_s};
+    QTest::newRow("new file, plain") << QByteArray() << plain;
+    QTest::newRow("new file, trimmed, flattened, unicode") << QByteArray() << odd;
+    QTest::newRow("ansi file") << QByteArray("[s]\r\nk=Caf\xE9\r\n") << odd;
+    QTest::newRow("ansi file, ansi names")
+        << QByteArray("[s]\r\nk=Caf\xE9\r\n")
+        << QStringList{u"Zürich"_s, u"Schlüssel"_s, u"€"_s, u"Zürich"_s, u" ÿ "_s, u"v"_s};
+    QTest::newRow("utf-16 file") << utf16le(u"[s]\r\nk=v\r\n"_s) << odd;
+    QTest::newRow("utf-8 file without mark") << QByteArray("[s]\r\nk=\xC3\xA9\r\n") << plain;
+}
+
+// Sections streamed after the file's lines are the bytes writing them would have given.
+void TestProfileFile::streamedSectionsAsWritten()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, texts);
+    QList<QByteArray> wtf8;
+    for (const QString& t : texts) {
+        wtf8.append(QByteArray());
+        appendWtf8(wtf8.back(), t);
+    }
+    ProfileFile written = ProfileFile::fromBytes(file);
+    ProfileFile streamed = ProfileFile::fromBytes(file);
+    for (qsizetype i = 0; i + 2 < wtf8.size(); i += 3) {
+        written.model().write(wtf8[i], wtf8[i + 1], {wtf8[i + 2]});
+        streamed.model().note({wtf8[i]}, -1);
+        streamed.model().note({wtf8[i + 1]}, -1);
+        streamed.model().note({wtf8[i + 2]}, i / 3);
+    }
+    streamed.model().appendNewSections([wtf8](ProfileModel::NewSections& out) {
+        for (qsizetype i = 0; i + 2 < wtf8.size(); i += 3)
+            out.write(wtf8[i], wtf8[i + 1], {wtf8[i + 2]});
+    });
+    QCOMPARE(streamed.encoding(), written.encoding());
+    QCOMPARE(streamed.toBytes(), written.toBytes());
 }
 
 void TestProfileFile::unpairedSurrogateInUtf8FileNeedsUtf16()
