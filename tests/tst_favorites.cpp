@@ -268,6 +268,9 @@ void TestFavorites::brokenUtf8AfterAMark()
     const Stations stations =
         read(QByteArray("\xEF\xBB\xBF[001]\r\nPath=http://a\r\nTitle=") + value + "\r\n");
     QCOMPARE(titelList(stations), QStringList{expected});
+    // The list holds the text decoded, not the file's bytes: every writer relies on that.
+    QByteArray scratch;
+    QVERIFY(stations.titelWtf8(0, scratch).isValidUtf8());
 }
 
 void TestFavorites::stationsWithoutAddressAreLeftOut()
