@@ -173,7 +173,7 @@ void TestConversion::convertsEachSourceToEachTarget_data()
     for (const auto& s : sources) {
         for (const TargetFormat& t : targetFormats()) {
             if (t.kind == kCommandLineOnly)
-                continue; // the window's kinds; tst_playlists reads back every writer
+                continue; // the window's kinds; tst_everyformat reads back every writer
             QTest::addRow("%d to %d", s.kind, t.kind)
                 << s.kind << s.bytes << t.kind << t.fileName << t.mpc;
         }
