@@ -3,28 +3,21 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArrayView>
 #include <QStringView>
-
-#include <type_traits>
 
 // The length of an address's scheme (RFC 3986: a letter, then letters, digits, "+", "-" or ".",
 // before a ":"; a drive letter is one too), 0 when it has none. Only ASCII decides, so bytes in
 // any form and UTF-16 alike.
 template <typename View> qsizetype schemeLength(View address)
 {
-    auto unit = [&](qsizetype i) -> char16_t {
-        if constexpr (std::is_same_v<View, QStringView>)
-            return address[i].unicode();
-        else
-            return static_cast<unsigned char>(address[i]);
-    };
     auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    if (address.isEmpty() || !letter(unit(0)))
+    if (address.isEmpty() || !letter(codeUnit(address[0])))
         return 0;
     for (qsizetype i = 1; i < address.size(); ++i) {
-        const char16_t c = unit(i);
+        const char16_t c = codeUnit(address[i]);
         if (c == u':')
             return i;
         if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')

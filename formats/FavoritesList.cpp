@@ -89,7 +89,7 @@ std::vector<Numbered> numberedSections(const ProfileText& text)
     sections.reserve(size_t(text.text().size() / 64)); // about a station's section each
     bool inNumbered = false;
     const char* base = text.text().data();
-    text.forEachLine([&](QByteArrayView line, qsizetype) {
+    text.forEachLine([&](QByteArrayView line) {
         if (const auto name = profile::headerName(line)) {
             const qint64 n = stationNumber(*name);
             inNumbered = n > 0 && n <= qint64(std::numeric_limits<quint32>::max());

@@ -72,7 +72,7 @@ Playlist playlistOf(const ProfileText& text)
     playlist.entries.reserve(size_t(text.text().size() / 32));
     enum { Before, Inside, After } place = Before;
     const char* base = text.text().data();
-    text.forEachLine([&](QByteArrayView line, qsizetype) {
+    text.forEachLine([&](QByteArrayView line) {
         if (place == After)
             return;
         if (const auto name = profile::headerName(line)) {

@@ -75,7 +75,7 @@ public:
     private:
         friend class ProfileModel;
         NewSections(const ProfileModel& model, ChunkedOutput& out) : m_model(model), m_out(out) {}
-        bool line(QByteArrayView a, QByteArrayView b, QByteArrayView c);
+        void line(QByteArrayView a, QByteArrayView b, QByteArrayView c);
         QByteArrayView formed(Text text, QByteArray& scratch) const;
         const ProfileModel& m_model;
         ChunkedOutput& m_out;

@@ -63,7 +63,7 @@ void ProfileModel::appendNewSections(Producer produce)
     m_changed = true;
 }
 
-bool ProfileModel::NewSections::line(QByteArrayView a, QByteArrayView b, QByteArrayView c)
+void ProfileModel::NewSections::line(QByteArrayView a, QByteArrayView b, QByteArrayView c)
 {
     QByteArray& out = m_out.pending();
     const qsizetype at = out.size();
@@ -75,7 +75,6 @@ bool ProfileModel::NewSections::line(QByteArrayView a, QByteArrayView b, QByteAr
         p += part.size();
     }
     m_ok = m_ok && m_out.flushWhenFull();
-    return m_ok;
 }
 
 // Every text was noted, so the form holds it.

@@ -79,10 +79,6 @@ inline bool isPlain(QByteArrayView s)
 // A name or value as the profile functions see what they are given: up to a NUL, trimmed.
 template <typename View> View asGiven(View s)
 {
-    if constexpr (std::is_same_v<View, QByteArrayView>) {
-        if (!hasControl(s))
-            return trimmedBlanks(s);
-    }
     return trimmedBlanks(cutAtNul(s));
 }
 

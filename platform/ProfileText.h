@@ -43,7 +43,7 @@ public:
     Text value(QByteArrayView value) const { return {profile::unquoted(value), m_windows1252}; }
     static QString decoded(Text text);
 
-    // take(line, offset) for every line in file order, cut at a NUL, offset into text().
+    // take(line) for every line in file order, cut at a NUL.
     template <typename Take> void forEachLine(Take&& take) const
     {
         bool nul = false;
@@ -52,7 +52,7 @@ public:
             p, m_text.size(),
             [&](qsizetype b, qsizetype e) {
                 const QByteArrayView line(p + b, e - b);
-                return take(nul ? profile::cutAtNul(line) : line, b);
+                take(nul ? profile::cutAtNul(line) : line);
             },
             &nul);
     }
