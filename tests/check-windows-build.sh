@@ -30,17 +30,14 @@ for d in $(tunerix_windows_dll_dirs "$deps"); do WINEPATH+="$(windows_path "$d")
 export WINEPATH
 export QT_PLUGIN_PATH
 QT_PLUGIN_PATH=$(windows_path "$deps/qt/plugins")
-if [ ! -f "$WINEPREFIX/.tunerix-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    if [ "$part" = window ]; then
-        "$wine" wineboot -i >"$build/wineprefix-$part.log" 2>&1
-    else
-        # Nothing to show: the null display driver needs no display.
-        "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
-            >"$build/wineprefix-$part.log" 2>&1
-    fi || { cat "$build/wineprefix-$part.log" >&2; exit 1; }
-    "$wineserver" -w
-    touch "$WINEPREFIX/.tunerix-ready"
+# shellcheck source=tests/wine-prefix.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
+if [ "$part" = window ]; then
+    tunerix_wine_prefix "$wineserver" "$build/wineprefix-$part.log" "$wine" wineboot -i
+else
+    # Nothing to show: the null display driver needs no display.
+    tunerix_wine_prefix "$wineserver" "$build/wineprefix-$part.log" \
+        "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 fi
 [ "$part" = window ] || unset DISPLAY WAYLAND_DISPLAY
 scratch=$(mktemp -d)

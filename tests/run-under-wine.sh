@@ -12,13 +12,10 @@ export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 # Wine's own windows (the file dialog keeps a hidden one) need a display driver; the null driver
 # needs no display.
-if [ ! -f "$WINEPREFIX/.tunerix-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >"$build/wineprefix.log" 2>&1 ||
-        { cat "$build/wineprefix.log" >&2; exit 1; }
-    "$wineserver" -w
-    touch "$WINEPREFIX/.tunerix-ready"
-fi
+# shellcheck source=tests/wine-prefix.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
+tunerix_wine_prefix "$wineserver" "$build/wineprefix.log" \
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 windows_path() { echo "Z:${1//\//\\}"; }
 status=0
 "$wine" "$build/tst_win32.exe" "$(windows_path "$build/show_command_recorder.exe")" \
