@@ -1,9 +1,11 @@
 // tunerix: the converter for scripts and batch work, on the same core as the window.
 //   tunerix [-f KIND] [-t KIND] [-d DIR | -o FILE] [-u] [-q] FILE...   (FILE or -o: "-" for the
 //   standard streams)
-// Exit status: 0 converted, 1 the conversion failed, FILE names no existing file or its kind
-// cannot be told, 2 usage.
+//   tunerix --check [--drop-dead] [--resolve] [--jobs N] [--timeout S] [-t KIND ...] FILE...
+// Exit status: 0 converted (or every station asked), 1 the conversion failed, FILE names no
+// existing file or its kind cannot be told, 2 usage.
 
+#include "check/StationCheck.h"
 #include "conversion/Conversion.h"
 #include "conversion/Detect.h"
 #include "conversion/Formats.h"
@@ -18,14 +20,25 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <QElapsedTimer>
+
+#include <cmath>
 #include <cstdio>
 #include <variant>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const char kUsage[] = "Usage: tunerix [-f KIND] [-t KIND] [-d DIR | -o FILE] [-u] [-q] FILE...";
+const char kUsage[] = "Usage: tunerix [-f KIND] [-t KIND] [-d DIR | -o FILE] [-u] [-q] FILE...\n"
+                      "       tunerix --check [--drop-dead] [--resolve] [--jobs N] [--timeout S]\n"
+                      "               [-t KIND ...] FILE...";
 
 QTextStream& out()
 {
@@ -70,6 +83,12 @@ struct Options {
     QStringList files; // absolute, or "-" for standard input
     // --to names another kind than --output's extension: the extension's kind.
     const TargetFormat* extensionSays = nullptr;
+    // The check of the stations: its report (--check), what it does to the list written.
+    bool report = false;
+    bool dropDead = false;
+    bool resolve = false;
+    CheckSettings check;
+    bool checking() const { return report || dropDead || resolve; }
 };
 
 struct Usage {
@@ -151,7 +170,19 @@ QString helpText()
            "                         the current directory)\n"
            "  -o, --output FILE      the file to write instead; - for standard output\n"
            "  -u, --unique           leave out a station whose address an earlier one has\n"
-           "  -q, --quiet            no line for what was written (warnings stay)\n"
+           "  -q, --quiet            no line for what was written, no progress or summary of\n"
+           "                         a check (warnings stay)\n"
+           "      --check            ask every station's address over the network and print a\n"
+           "                         line for each on standard output: number, status (ok,\n"
+           "                         playlist, dead, timeout, not-audio, skipped), detail,\n"
+           "                         title, address, tab-separated; with --to, write the list\n"
+           "                         too\n"
+           "      --drop-dead        with --to: leave out the stations that are dead or not\n"
+           "                         audio (timeouts are kept)\n"
+           "      --resolve          with --to: give a station whose address serves a playlist\n"
+           "                         the playlist's first stream\n"
+           "  -j, --jobs N           addresses asked at once (default 16)\n"
+           "      --timeout S        seconds each station has to answer (default 10)\n"
            "  -h, --help             this help\n"
            "  -v, --version          the version\n\n"
            "Source kinds:\n"_s +
@@ -171,8 +202,14 @@ QString helpText()
            "  tunerix --from pls --to m3u --output-dir out stations.pls\n"
            "  tunerix stations.pls --output radio.xspf      the kinds from content and name\n"
            "  tunerix a.pls b.m3u8 --unique --output all.xspf  two lists into one\n"
-           "  curl -s URL | tunerix -t m3u -o - -            a list from the network, as M3U\n\n"
-           "Exit status: 0 converted, 1 the conversion failed, 2 a usage error.\n"_s;
+           "  curl -s URL | tunerix -t m3u -o - -            a list from the network, as M3U\n"
+           "  tunerix --check stations.pls                  which stations still play\n"
+           "  tunerix --drop-dead --resolve -t pls -d out stations.m3u\n\n"
+           "A check sends one GET to each distinct http: or https: address of the list, and\n"
+           "follows its redirects (at most 5); nothing goes anywhere else, through no proxy, with\n"
+           "no cookies or credentials. At most 64 KiB of each answer are read.\n\n"
+           "Exit status: 0 converted (with --check: every station asked, whatever it answered),\n"
+           "1 the conversion failed, 2 a usage error.\n"_s;
 }
 
 // By the strings alone: Qt's own file paths would pass a name's bytes through UTF-8 and back.
@@ -192,7 +229,13 @@ Parsed parse(const QStringList& arguments)
     const QCommandLineOption quiet({u"q"_s, u"quiet"_s}, QString());
     const QCommandLineOption help({u"h"_s, u"help"_s}, QString());
     const QCommandLineOption version({u"v"_s, u"version"_s}, QString());
-    parser.addOptions({from, to, outputDir, output, unique, quiet, help, version});
+    const QCommandLineOption check(u"check"_s, QString());
+    const QCommandLineOption dropDead(u"drop-dead"_s, QString());
+    const QCommandLineOption resolve(u"resolve"_s, QString());
+    const QCommandLineOption jobs({u"j"_s, u"jobs"_s}, QString(), u"N"_s);
+    const QCommandLineOption timeout(u"timeout"_s, QString(), u"S"_s);
+    parser.addOptions({from, to, outputDir, output, unique, quiet, help, version, check, dropDead,
+                       resolve, jobs, timeout});
     if (!parser.parse(arguments))
         return Usage{parser.errorText()};
     if (parser.isSet(help))
@@ -213,6 +256,27 @@ Parsed parse(const QStringList& arguments)
     const bool toDash = parser.isSet(output) && parser.value(output) == u"-"_s;
 
     Options options;
+    options.report = parser.isSet(check);
+    options.dropDead = parser.isSet(dropDead);
+    options.resolve = parser.isSet(resolve);
+    if (!options.checking() && (parser.isSet(jobs) || parser.isSet(timeout)))
+        return Usage{u"--%1 is for --check, --drop-dead and --resolve"_s.arg(
+            parser.isSet(jobs) ? u"jobs"_s : u"timeout"_s)};
+    if (parser.isSet(jobs)) {
+        bool number = false;
+        options.check.jobs = parser.value(jobs).toInt(&number);
+        if (!number || options.check.jobs < 1 || options.check.jobs > 256)
+            return Usage{
+                u"--jobs takes a number from 1 to 256, not '%1'"_s.arg(parser.value(jobs))};
+    }
+    if (parser.isSet(timeout)) {
+        bool number = false;
+        const double s = parser.value(timeout).toDouble(&number);
+        if (!number || !(s >= 0.1 && s <= 3600))
+            return Usage{
+                u"--timeout takes seconds from 0.1 to 3600, not '%1'"_s.arg(parser.value(timeout))};
+        options.check.timeoutMs = int(std::lround(s * 1000));
+    }
     if (parser.isSet(from)) {
         options.source = findSourceFormat(parser.value(from));
         if (!options.source)
@@ -224,6 +288,8 @@ Parsed parse(const QStringList& arguments)
             return Usage{unknownKind("target", parser.value(to), targetFormats())};
     } else if (toDash) {
         return Usage{u"--output - needs --to KIND: standard output has no extension"_s};
+    } else if (options.report && !parser.isSet(output) && !parser.isSet(outputDir)) {
+        // The report alone: nothing is written.
     } else if (parser.isSet(output)) {
         options.target = targetFormatForFile(parser.value(output));
         if (!options.target)
@@ -232,8 +298,15 @@ Parsed parse(const QStringList& arguments)
     } else {
         return Usage{u"--to KIND is needed, or --output FILE with a known extension"_s};
     }
-    options.toStandardOutput = toDash || (options.target->standardOutputByDefault &&
-                                          !parser.isSet(output) && !parser.isSet(outputDir));
+    if ((options.dropDead || options.resolve) && !options.target)
+        return Usage{u"--%1 changes the list written: give --to KIND"_s.arg(
+            options.dropDead ? u"drop-dead"_s : u"resolve"_s)};
+    options.toStandardOutput =
+        options.target && (toDash || (options.target->standardOutputByDefault &&
+                                      !parser.isSet(output) && !parser.isSet(outputDir)));
+    if (options.report && options.toStandardOutput)
+        return Usage{u"--check prints its report on standard output; write the list with "
+                     "--output FILE or --output-dir DIR"_s};
     // Absolute before converting: the database reader changes the current directory.
     for (const QString& file : parser.positionalArguments())
         options.files.append(file == u"-"_s ? file : absolute(file));
@@ -243,7 +316,7 @@ Parsed parse(const QStringList& arguments)
     if (parser.isSet(output) && !toDash) {
         options.output = absolute(parser.value(output));
         const TargetFormat* named = targetFormatForFile(options.output);
-        if (named && named->write != options.target->write)
+        if (named && options.target && named->write != options.target->write)
             options.extensionSays = named;
     }
     return options;
@@ -379,6 +452,77 @@ const ConversionSource* sourceAsTarget(const QList<ConversionSource>& sources,
     return nullptr;
 }
 
+// ---- Checking -------------------------------------------------------------------------------
+
+bool isTerminal(FILE* stream)
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stream));
+#else
+    return isatty(fileno(stream));
+#endif
+}
+
+// "checked 1200/5000, 3 s left" on one line of a terminal, a few times a second.
+class Progress {
+public:
+    explicit Progress(bool shown) : m_shown(shown) { m_clock.start(); }
+    ~Progress()
+    {
+        if (m_width > 0)
+            err() << '\r' << QString(m_width, u' ') << '\r' << Qt::flush;
+    }
+    void operator()(qsizetype done, qsizetype total)
+    {
+        if (!m_shown || (done < total && m_clock.elapsed() - m_last < 200))
+            return;
+        m_last = m_clock.elapsed();
+        const qint64 left = (m_last * (total - done) / qMax<qsizetype>(done, 1) + 999) / 1000;
+        const QString line = u"checked %1/%2, %3 s left"_s.arg(done).arg(total).arg(left);
+        err() << '\r' << line.leftJustified(m_width) << Qt::flush;
+        m_width = qMax(m_width, line.size());
+    }
+
+private:
+    bool m_shown;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1000;
+    qsizetype m_width = 0;
+};
+
+// The check between reading and writing: the report on standard output (--check), the summary,
+// then what --drop-dead and --resolve make of the list.
+Conversion::Step checkStep(const Options& options)
+{
+    return [&options](Stations& stations, Report& report) {
+        QList<CheckResult> results;
+        {
+            Progress progress(!options.quiet && isTerminal(stderr));
+            results = checkStations(stations, options.check, std::ref(progress));
+        }
+        if (options.report) {
+            for (qsizetype i = 0; i < stations.size(); ++i) {
+                const CheckResult& result = results[i];
+                out() << i + 1 << '\t' << statusName(result.status) << '\t'
+                      << withVisibleControls(result.detail) << '\t'
+                      << withVisibleControls(stations.titel(i)) << '\t'
+                      << withVisibleControls(stations.url(i)) << '\n';
+            }
+            out().flush();
+        }
+        if (!options.quiet)
+            err() << checkSummary(results) << '\n';
+        if (!options.dropDead && !options.resolve)
+            return;
+        const QString name =
+            options.files.size() == 1 ? QFileInfo(options.files.first()).fileName() : u"the list"_s;
+        stations = applyCheck(stations, results, options.dropDead, options.resolve, name, report);
+        if (stations.isEmpty())
+            throw ConversionError(u"all %1 left out: no stream answered; nothing was written"_s.arg(
+                stationCount(results.size())));
+    };
+}
+
 // ---- Running --------------------------------------------------------------------------------
 
 class CliUser : public ConversionUser {
@@ -409,6 +553,8 @@ int run(Options options)
     CliUser user;
     Conversion conversion(user, options.outputDir, Conversion::KindNames::CommandLine);
     conversion.setTunerixe(options.files.first());
+    if (options.checking())
+        conversion.setBeforeWriting(checkStep(options));
     QList<ConversionSource> sources;
     Conversion::Outcome outcome;
     try {
@@ -420,7 +566,7 @@ int run(Options options)
                             "(one of %1)"_s.arg(kindNames(sourceFormats())));
             sources.append({file, format});
         }
-        if (!options.toStandardOutput) {
+        if (options.target && !options.toStandardOutput) {
             const QString targetPath = options.output.isEmpty()
                                            ? options.outputDir + u'/' + options.target->fileName
                                            : options.output;
@@ -450,6 +596,10 @@ int run(Options options)
         return 1;
     case Conversion::Outcome::Completed:
         break;
+    }
+    if (!options.target) {
+        warn(conversion.report());
+        return 0;
     }
     return reportSuccess(conversion, options, sources);
 }

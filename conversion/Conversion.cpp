@@ -163,6 +163,15 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
         }
     }
 
+    if (m_beforeWriting) {
+        try {
+            m_beforeWriting(m_stations, m_report);
+        } catch (...) {
+            m_stations = Stations();
+            throw;
+        }
+    }
+
     m_mpc = false;
     if (target && target->write) {
         m_mpc = target->mpc;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct SourceFormat;
 struct TargetFormat;
 class ConversionError;
@@ -68,6 +70,12 @@ public:
     Outcome convert(const QList<ConversionSource>& sources, const TargetFormat* target,
                     const QString& targetPath = {}, bool unique = false);
 
+    // A step between reading and writing, given the list read and the report (the command line's
+    // check of the stations); it may change the list, or throw ConversionError, after which
+    // nothing is written.
+    using Step = std::function<void(Stations& stations, Report& report)>;
+    void setBeforeWriting(Step step) { m_beforeWriting = std::move(step); }
+
     const QString& tunerixe() const { return m_tunerixe; }
     void setTunerixe(const QString& path) { m_tunerixe = path; }
     const QString& targetDirectory() const { return m_targetDirectory; }
@@ -113,4 +121,5 @@ private:
     qsizetype m_readStations = 0;
     QString m_rejectedPath;
     QList<LookAlike> m_lookAlikes;
+    Step m_beforeWriting;
 };

@@ -10,6 +10,7 @@ enum class Effect {
     Changed, // the writer wrote the station with something changed
     LeftOut, // the writer left the station out
     Unread,  // the reader did not take the station (an element, a title) into the list
+    Checked, // the check left the station out or gave it another address before the writer ran
 };
 
 Effect effect(Notice::Kind kind)
@@ -23,6 +24,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::OwnerChanged:
     case Notice::Kind::LiteralAmpersand:
     case Notice::Kind::AnsiXml:
+    case Notice::Kind::SlowKept:
         return Effect::None;
     case Notice::Kind::LineBreaks:
     case Notice::Kind::NulAsBlank:
@@ -43,6 +45,9 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::EntryWithoutAddress:
     case Notice::Kind::EntryRef:
         return Effect::Unread;
+    case Notice::Kind::NoStreamAnswered:
+    case Notice::Kind::PlaylistResolved:
+        return Effect::Checked;
     }
     return Effect::None;
 }
@@ -73,7 +78,7 @@ qsizetype Report::changedStations() const
 {
     qsizetype unread = 0;
     for (const Notice& n : m_notices) {
-        if (effect(n.kind) == Effect::Unread)
+        if (effect(n.kind) == Effect::Unread || effect(n.kind) == Effect::Checked)
             unread += n.count;
     }
     return m_changedCount + unread;
@@ -242,6 +247,16 @@ QString sentence(const Notice& n)
     case Notice::Kind::NotUtf8:
         return u"unpaired surrogates, which UTF-8 cannot hold, written as U+FFFD in %2 for %1"_s
                    .arg(stationCount(n.count), n.file) +
+               first(n);
+    case Notice::Kind::NoStreamAnswered:
+        return u"%1 left out: no stream answered"_s.arg(stationCount(n.count)) + first(n);
+    case Notice::Kind::SlowKept:
+        return u"%1 kept that did not answer in time: a slow server is not a dead one"_s.arg(
+                   stationCount(n.count)) +
+               first(n);
+    case Notice::Kind::PlaylistResolved:
+        return u"%1 whose address serves a playlist given the playlist's first stream"_s.arg(
+                   stationCount(n.count)) +
                first(n);
     }
     return {};

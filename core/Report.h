@@ -35,6 +35,9 @@ struct Notice {
         BeyondPlayers,       // a favourites section after 999, which the players do not read
         OwnerChanged,        // the replaced file could not keep its owner (firstTitle: the
                              // former one, detail: the new one)
+        NoStreamAnswered,    // a dead or not-audio station left out (--drop-dead)
+        SlowKept,            // a station that did not answer in time, kept (--drop-dead)
+        PlaylistResolved,    // a playlist address replaced by its first stream (--resolve)
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)

@@ -63,11 +63,13 @@ tunerix_build() {
 TUNERIX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 qt6-base-dev
     qt6-base-dev-tools cmake ninja-build dpkg-dev tcl zip wine64)
 
-# qtbase for Windows as the programs and their tests use it: Core, Gui, Widgets and Test, the
-# windows platform plugin and styles, PNG for the icon. Everything else is left out, so that a
-# fresh machine builds it in a quarter of an hour (905 s here on two cores).
+# qtbase for Windows as the programs and their tests use it: Core, Gui, Widgets, Network with
+# the Schannel TLS backend (the check of stations; no OpenSSL to ship), Test, the windows
+# platform plugin and styles, PNG for the icon. Everything else is left out, so that a fresh
+# machine builds it in about a quarter of an hour on two cores.
 TUNERIX_QT_WINDOWS_OPTIONS=(-DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    -DFEATURE_tabletevent=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF
+    -DFEATURE_tabletevent=OFF -DFEATURE_schannel=ON -DINPUT_openssl=no -DFEATURE_sql=OFF
+    -DFEATURE_dbus=OFF
     -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_concurrent=OFF
     -DFEATURE_vulkan=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_system_zlib=OFF -DFEATURE_xml=OFF
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF

@@ -1,0 +1,61 @@
+// One request and the start of its answer: a GET, its head, the body's first bytes up to a bound,
+// then the connection closed.
+//
+// http: goes through a small HTTP/1.1 client of our own on a TCP socket, because SHOUTcast v1
+// servers answer "ICY 200 OK", which Qt's HTTP parser takes for a broken connection: it sends the
+// request twice more and drops the bytes. https: goes through QNetworkAccessManager and the
+// platform's TLS. Neither uses a proxy, cookies or credentials, nor follows a redirect: the
+// caller does, so that every hop is its choice.
+#pragma once
+
+#include "check/Answer.h"
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+class Exchange : public QObject {
+public:
+    // Each is called at most once but body; after end or fail, nothing more. A call may stop the
+    // exchange; it is deleted later.
+    struct Events {
+        std::function<void(const Head&)> head;
+        std::function<void(QByteArrayView)> body; // decoded from chunks where sent in them
+        std::function<void()> end;                // the body ended, or maxBytes were read
+        std::function<void(const QString& reason)> fail;
+    };
+    // Closes the connection; no event comes after.
+    virtual void stop() = 0;
+    // Every byte read from the connection so far (for https, of the answer as Qt hands it on).
+    virtual qint64 bytesRead() const = 0;
+
+    // Stops the exchange and deletes it once the event that may be running has returned.
+    struct Release {
+        void operator()(Exchange* exchange) const;
+    };
+    using Handle = std::unique_ptr<Exchange, Release>;
+    // url: http or https, without user information. At most maxBytes are read of the answer, its
+    // head included.
+    static Handle start(QNetworkAccessManager& tls, const QUrl& url, qint64 maxBytes,
+                        Events events);
+
+protected:
+    explicit Exchange(Events events) : m_events(std::move(events)) {}
+    // Each event once, none after the exchange ended or stopped.
+    void head(const Head& head);
+    void body(QByteArrayView bytes);
+    void end();
+    void fail(const QString& reason);
+    bool done() const { return m_done; }
+    void setDone() { m_done = true; }
+
+private:
+    Events m_events;
+    bool m_done = false;
+};
