@@ -3,6 +3,10 @@
 // own (this program, started again with --op), so that its peak resident size is its alone.
 //
 //   tunerix_bench [--sizes 10000,100000,1000000] [--dir DIR]
+//   tunerix_bench --check [--answer-ms 20]   (the check of stations alone; the full run ends with
+//                                            it too)
+
+#include "CheckBench.h"
 
 #include "conversion/Formats.h"
 #include "core/Report.h"
@@ -489,6 +493,45 @@ double cpSeconds(const QString& source, const QString& dir)
     return best;
 }
 
+// tunerix --check of n stations, each its own address on the stream server, 16 at a time: its
+// wall time beside n / 16 x the answer time, and its peak, which the stations hardly move.
+void checkRows(const QString& dir, int answerMs)
+{
+    StreamServer server(answerMs);
+    std::printf("\ntunerix --check against a stream server on 127.0.0.1 that answers in %d ms;\n"
+                "16 jobs, so at best stations / 16 x %d ms; best of three.\n\n",
+                answerMs, answerMs);
+    std::printf("%-24s %9s %9s %9s %7s %9s %11s\n", "operation", "stations", "time ms", "ideal ms",
+                "x ideal", "peak MB", "requests");
+    for (const qint64 n : {qint64(1000), qint64(10000)}) {
+        const QString list = dir + u"/check-%1.m3u8"_s.arg(n);
+        {
+            QFile file(list);
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(list));
+            QByteArray text = "#EXTM3U\n";
+            for (qint64 i = 0; i < n; ++i)
+                text += "#EXTINF:-1,Station " + QByteArray::number(i) +
+                        "\nhttp://127.0.0.1:" + QByteArray::number(server.port()) + "/s" +
+                        QByteArray::number(i) + '\n';
+            file.write(text);
+        }
+        ProcessRun best{1e9, 0};
+        const long long before = server.requests();
+        for (int run = 0; run < 3; ++run) {
+            const ProcessRun r = runProcess({QStringLiteral(TUNERIX_CLI), u"--check"_s, list});
+            best.seconds = qMin(best.seconds, r.seconds);
+            best.peakBytes = qMax(best.peakBytes, r.peakBytes);
+        }
+        const double ideal = double(n) / 16 * answerMs / 1e3;
+        std::printf("%-24s %9lld %9.1f %9.1f %7.2f %9.1f %11lld\n", "check",
+                    static_cast<long long>(n), best.seconds * 1e3, ideal * 1e3,
+                    best.seconds / ideal, double(best.peakBytes) / 1e6,
+                    (server.requests() - before) / 3);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -500,19 +543,33 @@ int main(int argc, char* argv[])
 
     QList<qint64> sizes{10000, 100000, 1000000};
     QString base;
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--sizes") {
+    bool checkOnly = false;
+    int answerMs = 20;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+        if (args[i] == u"--check") {
+            checkOnly = true;
+        } else if (args[i] == u"--answer-ms") {
+            answerMs = value.toInt();
+            ++i;
+        } else if (args[i] == u"--sizes") {
             sizes.clear();
-            for (const QString& s : args[i + 1].split(u','))
+            for (const QString& s : value.split(u','))
                 sizes.append(s.toLongLong());
+            ++i;
         } else if (args[i] == u"--dir") {
-            base = args[i + 1];
+            base = value;
+            ++i;
         }
     }
     QTemporaryDir temp(base.isEmpty() ? QDir::tempPath() + u"/tunerix-bench-XXXXXX"_s
                                       : base + u"/tunerix-bench-XXXXXX"_s);
     const QString dir = temp.path();
     const QString self = QCoreApplication::applicationFilePath();
+    if (checkOnly) {
+        checkRows(dir, answerMs);
+        return 0;
+    }
 
     std::printf("Times are the best of three runs, each in a fresh process; peak is its largest\n"
                 "resident size, x file that over the larger file of the operation. The copy moves\n"
@@ -581,6 +638,7 @@ int main(int argc, char* argv[])
     std::printf("\nmemory: %s (peak <= %.0f x the larger file + %.0f MB)\n",
                 g_overTheBound == 0 ? "every conversion within its bound" : "OVER THE BOUND",
                 kPeakBound, kPeakAllowance / 1e6);
+    checkRows(dir, answerMs);
     std::printf("\nscaling (time at 10x the stations / time):\n");
     for (const auto& [op, byN] : times) {
         std::printf("  %-28s", qPrintable(op));

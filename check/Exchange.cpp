@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
@@ -341,6 +342,11 @@ private:
         case QNetworkReply::HostNotFoundError:
             return fail(u"host not found"_s);
         case QNetworkReply::RemoteHostClosedError:
+#if QT_CONFIG(ssl)
+            // Schannel says no more when a server that speaks no TLS answers the handshake.
+            if (m_reply->sslConfiguration().peerCertificate().isNull())
+                return fail(u"TLS: the server closed the connection within the handshake"_s);
+#endif
             return fail(u"the server closed the connection without an answer"_s);
         case QNetworkReply::SslHandshakeFailedError:
             return fail(u"TLS: "_s + (m_tlsErrors.isEmpty() ? m_reply->errorString()

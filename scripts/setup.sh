@@ -9,7 +9,7 @@ TUNERIX_PACKAGE_PACKAGES=(dpkg-dev file)
 # layer's test under Wine, check the Debian package (lintian, the desktop entry, the manual
 # pages), write onto a FAT image mounted through FUSE, and set an ACL on a target.
 TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 cpp lintian
-    desktop-file-utils man-db xvfb xauth clang-format dosfstools fusefat acl)
+    desktop-file-utils man-db xvfb xauth clang-format dosfstools fusefat acl python3)
 # ./fuzz.sh builds with clang's libFuzzer.
 TUNERIX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 

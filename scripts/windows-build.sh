@@ -2,8 +2,8 @@
 # The Windows build: Tunerix_Convert.exe and tunerix.exe cross-built with MinGW-w64 against the
 # dependencies scripts/windows-deps.sh builds (once), with the core's test programs beside them,
 # and the portable zip: both programs, the DLLs they need, the windows platform plugin, the
-# Windows style, SQLite (Expat is linked in), a README.txt for Windows users and the licences of
-# what it holds.
+# Windows style, the Schannel TLS backend (for tunerix --check), SQLite (Expat is linked in), a
+# README.txt for Windows users and the licences of what it holds.
 # Prints the zip's path.
 #   scripts/windows-build.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
@@ -27,10 +27,11 @@ version=$(sed -n 's/^project(TunerixConverter VERSION \([0-9.]*\).*/\1/p' "$TUNE
 name=tunerix-converter-$version-win64
 stage="$dir/$name"
 rm -rf "$stage" "$dir/$name.zip"
-mkdir -p "$stage/platforms" "$stage/styles" "$stage/licences"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/tls" "$stage/licences"
 cp "$dir/ui/Tunerix_Convert.exe" "$dir/cli/tunerix.exe" "$stage/"
 cp "$deps/qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$deps/qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+cp "$deps/qt/plugins/tls/qschannelbackend.dll" "$stage/tls/"
 tunerix_windows_runtime "$deps" "$stage"
 # Debug sections are most of the DLLs' size and of no use to a user.
 find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +

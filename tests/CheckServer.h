@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -47,6 +48,8 @@ public:
             while (QTcpSocket* socket = m_tls.nextPendingConnection())
                 serve(socket);
         });
+        if (m_tlsMissing.isEmpty())
+            m_tlsMissing = handshakeFails();
     }
     ~CheckServer() override
     {
@@ -119,6 +122,24 @@ protected:
     }
 
 private:
+    // Whether a client that trusts anything gets through a handshake with the TLS server: Wine's
+    // Schannel, for one, serves none.
+    QString handshakeFails()
+    {
+        QSslSocket client;
+        client.setPeerVerifyMode(QSslSocket::VerifyNone);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QObject::connect(&client, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+        QObject::connect(&client, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
+        client.connectToHostEncrypted(u"127.0.0.1"_qs, m_tls.serverPort());
+        loop.exec();
+        if (client.isEncrypted())
+            return {};
+        return u"the test's TLS server cannot complete a handshake here (%1)"_qs.arg(
+            client.errorString());
+    }
+
     static QString base(quint16 port) { return u"http://127.0.0.1:%1"_qs.arg(port); }
 
     void serve(QTcpSocket* socket)
@@ -129,6 +150,11 @@ private:
             if (request->endsWith("\r\n\r\n"))
                 return;
             *request += socket->readAll();
+            if (request->startsWith('\x16')) { // a TLS handshake, as a plain server answers it
+                socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             if (!request->contains("\r\n\r\n"))
                 return;
             const QString path = QString::fromLatin1(request->split(' ').value(1));

@@ -59,7 +59,8 @@ unpacked() {
 case $part in
 tests)
     for test in tst_stations tst_textcodec tst_profilefile tst_radiotxt tst_favorites tst_pls \
-        tst_foobar tst_m3u tst_xspf tst_json tst_mpcpl tst_asx tst_everyformat tst_conversion; do
+        tst_foobar tst_m3u tst_xspf tst_json tst_mpcpl tst_asx tst_everyformat tst_conversion \
+        tst_check; do
         # QTest's own file: Qt for Windows hands a console-less stdout to the debugger output.
         if "$wine" "$build/tests/$test.exe" -o "$(windows_path "$scratch/$test.log"),txt" \
             </dev/null >"$scratch/$test.out" 2>&1; then
@@ -130,6 +131,39 @@ cli)
     expect "radio.pls: Dateizugriff verweigert." --to pls --output-dir \
         "$(windows_path "$scratch/readonly")" "$sample"
     [ "$(cat "$scratch/readonly/radio.pls")" = "[playlist]" ] || fail "the read-only target changed"
+    # The check from the zip, against a server on 127.0.0.1: the report is the Linux build's, and
+    # https reaches the Schannel backend beside the program.
+    mkdir "$scratch/www"
+    printf '[playlist]\nFile1=stream.mp3\nNumberOfEntries=1\n' >"$scratch/www/list.pls"
+    python3 -c 'import http.server, socketserver, sys, os
+os.chdir(sys.argv[1])
+server = socketserver.TCPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+open(sys.argv[2], "w").write(str(server.server_address[1]))
+server.serve_forever()' "$scratch/www" "$scratch/port" 2>/dev/null &
+    server=$!
+    for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+    at="127.0.0.1:$(cat "$scratch/port")"
+    printf '#EXTM3U\nhttp://%s/list.pls\nhttp://%s/missing\nmms://%s/x\n' "$at" "$at" "$at" \
+        >"$scratch/check.m3u"
+    "$linux_tunerix" --check "$scratch/check.m3u" >"$scratch/check-linux.txt" 2>/dev/null ||
+        fail "the Linux tunerix --check failed"
+    "$wine" "$programs/tunerix.exe" --check "$(windows_path "$scratch/check.m3u")" </dev/null \
+        2>"$scratch/check.log" | tr -d '\r' >"$scratch/check-windows.txt" || true
+    if [ -s "$scratch/check-linux.txt" ] && cmp -s "$scratch/check-linux.txt" "$scratch/check-windows.txt"; then
+        echo "tunerix.exe --check: $(cut -f2 "$scratch/check-windows.txt" | tr '\n' ' ')as tunerix"
+    else
+        cat "$scratch/check.log"
+        fail "tunerix.exe --check reported otherwise than tunerix: $(cat "$scratch/check-windows.txt")"
+    fi
+    printf '#EXTM3U\nhttps://%s/list.pls\n' "$at" >"$scratch/tls.m3u"
+    "$wine" "$programs/tunerix.exe" --check "$(windows_path "$scratch/tls.m3u")" </dev/null \
+        2>/dev/null | tr -d '\r' >"$scratch/tls.txt" || true
+    if grep -qP '^1\tdead\tTLS: ' "$scratch/tls.txt"; then
+        echo "tunerix.exe --check over https: $(cut -f2,3 "$scratch/tls.txt")"
+    else
+        fail "tunerix.exe --check over https to a plain server: $(cat "$scratch/tls.txt")"
+    fi
+    kill "$server"
     ;;
 window)
     driver=$6

@@ -115,6 +115,8 @@ QList<TestCheck::Row> TestCheck::rows() const
     row("503", url("/busy"), "dead", u"HTTP 503 Service Unavailable"_s);
     row("refused", m_server->refusedUrl(), "dead", u"connection refused"_s);
     row("TLS, self-signed", m_server->tlsUrl(u"/mp3"_s), "dead", u"TLS: .*certificate.*"_s);
+    QString plain = url("/mp3");
+    row("TLS to a server without it", plain.replace(u"http:"_s, u"https:"_s), "dead", u"TLS: .+"_s);
     row("HTML page", url("/page.html"), "not-audio", u"text/html; an HTML page"_s);
     row("endless text", url("/endless"), "not-audio", u"no content type; not a stream"_s);
     row("PLS", url("/list.pls"), "playlist",
@@ -147,7 +149,7 @@ void TestCheck::statuses()
     QFETCH(QString, address);
     QFETCH(QString, status);
     QFETCH(QString, detail);
-    if (address.startsWith(u"https:"_s) && !m_server->tlsMissing().isEmpty())
+    if (address.startsWith(m_server->tlsUrl(QString())) && !m_server->tlsMissing().isEmpty())
         QSKIP(qPrintable(m_server->tlsMissing()));
     const CheckResult& result = resultFor(address);
     QCOMPARE(statusName(result.status), status);
