@@ -365,10 +365,11 @@ private:
 
 } // namespace
 
-Exchange::Handle Exchange::start(QNetworkAccessManager& tls, const QUrl& url, qint64 maxBytes,
-                                 Events events)
+Exchange::Handle Exchange::start(const QUrl& url,
+                                 const std::function<QNetworkAccessManager&()>& tls,
+                                 qint64 maxBytes, Events events)
 {
     if (url.scheme() == u"https"_s)
-        return Handle(new TlsExchange(tls, url, maxBytes, std::move(events)));
+        return Handle(new TlsExchange(tls(), url, maxBytes, std::move(events)));
     return Handle(new PlainExchange(url, maxBytes, std::move(events)));
 }

@@ -40,10 +40,10 @@ public:
         void operator()(Exchange* exchange) const;
     };
     using Handle = std::unique_ptr<Exchange, Release>;
-    // url: http or https, without user information. At most maxBytes are read of the answer, its
-    // head included.
-    static Handle start(QNetworkAccessManager& tls, const QUrl& url, qint64 maxBytes,
-                        Events events);
+    // url: http or https, without user information; tls gives the manager for https. At most
+    // maxBytes are read of the answer, its head included.
+    static Handle start(const QUrl& url, const std::function<QNetworkAccessManager&()>& tls,
+                        qint64 maxBytes, Events events);
 
 protected:
     explicit Exchange(Events events) : m_events(std::move(events)) {}

@@ -50,18 +50,30 @@ Target target(const QString& address)
 }
 
 struct Run {
-    explicit Run(const CheckSettings& s) : settings(s) {}
+    explicit Run(const CheckSettings& s) : settings(s), managers(size_t(s.jobs)) {}
+    // A manager for each job: one makes at most six connections to a host and queues the rest,
+    // whose time would run out while they wait.
+    QNetworkAccessManager& tls(int job)
+    {
+        std::unique_ptr<QNetworkAccessManager>& manager = managers[size_t(job)];
+        if (!manager) {
+            manager = std::make_unique<QNetworkAccessManager>();
+            manager->setProxy(QNetworkProxy::NoProxy);
+        }
+        return *manager;
+    }
     const CheckSettings& settings;
-    QNetworkAccessManager tls;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
     PlaylistReader playlists;
     QEventLoop loop;
-    std::function<void(qsizetype, CheckResult)> done;
+    std::function<void(int job, qsizetype, CheckResult)> done;
 };
 
 // One station's address asked, and its redirects followed, within the station's time.
 class Probe : public QObject {
 public:
-    Probe(Run& run, qsizetype index, const QUrl& url) : m_run(run), m_index(index)
+    Probe(Run& run, int job, qsizetype index, const QUrl& url)
+        : m_run(run), m_job(job), m_index(index)
     {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
@@ -75,18 +87,20 @@ private:
         m_url = url;
         m_head.reset();
         m_body.clear();
-        m_exchange = Exchange::start(m_run.tls, url, m_run.settings.maxBytes,
-                                     {[this](const Head& head) { takeHead(head); },
-                                      [this](QByteArrayView bytes) {
-                                          m_body += bytes;
-                                          decide(false);
-                                      },
-                                      [this] { decide(true); },
-                                      [this](const QString& reason) {
-                                          if (m_head)
-                                              return decide(true);
-                                          finish(CheckStatus::Dead, reason);
-                                      }});
+        m_exchange =
+            Exchange::start(url, [this]() -> QNetworkAccessManager& { return m_run.tls(m_job); },
+                            m_run.settings.maxBytes,
+                            {[this](const Head& head) { takeHead(head); },
+                             [this](QByteArrayView bytes) {
+                                 m_body += bytes;
+                                 decide(false);
+                             },
+                             [this] { decide(true); },
+                             [this](const QString& reason) {
+                                 if (m_head)
+                                     return decide(true);
+                                 finish(CheckStatus::Dead, reason);
+                             }});
     }
 
     void takeHead(const Head& head)
@@ -144,11 +158,12 @@ private:
         result.bytesRead = m_exchange ? m_exchange->bytesRead() : 0;
         m_exchange.reset();
         m_timer.stop();
-        m_run.done(m_index, std::move(result));
+        m_run.done(m_job, m_index, std::move(result));
         deleteLater();
     }
 
     Run& m_run;
+    int m_job;
     qsizetype m_index;
     QTimer m_timer;
     QUrl m_url;
@@ -187,19 +202,21 @@ QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& 
     qsizetype finished = total - qsizetype(toAsk.size());
     if (!toAsk.empty()) {
         Run run(settings);
-        run.tls.setProxy(QNetworkProxy::NoProxy);
         size_t next = 0;
-        int running = 0;
+        std::vector<int> idle;
+        for (int job = settings.jobs - 1; job >= 0; --job)
+            idle.push_back(job);
         const auto startMore = [&] {
-            while (running < settings.jobs && next < toAsk.size()) {
-                ++running;
+            while (!idle.empty() && next < toAsk.size()) {
                 const auto& [index, url] = toAsk[next++];
-                new Probe(run, index, url);
+                const int job = idle.back();
+                idle.pop_back();
+                new Probe(run, job, index, url);
             }
         };
-        run.done = [&](qsizetype index, CheckResult result) {
+        run.done = [&](int job, qsizetype index, CheckResult result) {
             answers[index] = std::move(result);
-            --running;
+            idle.push_back(job);
             ++finished;
             if (progress)
                 progress(finished, total);

@@ -68,12 +68,28 @@ public:
     QString refusedUrl() const { return base(m_refusedPort) + u"/mp3"_qs; }
     // A server that no address of any list names.
     QString elsewhereUrl() const { return base(m_elsewherePort) + u"/"_qs; }
+    // A server that takes connections and never says a word, and how many it took.
+    QString muteTlsUrl(const QString& path) const
+    {
+        return u"https://127.0.0.1:%1"_qs.arg(m_mutePort) + path;
+    }
+    int muteConnections() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_mute;
+    }
 
     // The paths asked, in the order they came; connections to the elsewhere server.
     QStringList requests() const
     {
         QMutexLocker lock(&m_mutex);
         return m_requests;
+    }
+    // Requests that carried credentials or cookies.
+    int withCredentials() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_withCredentials;
     }
     int elsewhereConnections() const
     {
@@ -97,10 +113,12 @@ public:
 protected:
     void run() override
     {
-        QTcpServer plain, refused, elsewhere;
+        QTcpServer plain, refused, elsewhere, mute;
         plain.listen(QHostAddress::LocalHost);
         refused.listen(QHostAddress::LocalHost);
         elsewhere.listen(QHostAddress::LocalHost);
+        mute.listen(QHostAddress::LocalHost);
+        m_mutePort = mute.serverPort();
         m_port = plain.serverPort();
         m_refusedPort = refused.serverPort();
         m_elsewherePort = elsewhere.serverPort();
@@ -108,6 +126,12 @@ protected:
         QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
             while (QTcpSocket* socket = plain.nextPendingConnection())
                 serve(socket);
+        });
+        QObject::connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+            while (mute.nextPendingConnection()) { // the server's child until the end
+                QMutexLocker lock(&m_mutex);
+                ++m_mute;
+            }
         });
         QObject::connect(&elsewhere, &QTcpServer::newConnection, &elsewhere, [&] {
             while (QTcpSocket* socket = elsewhere.nextPendingConnection()) {
@@ -161,6 +185,9 @@ private:
             {
                 QMutexLocker lock(&m_mutex);
                 m_requests.append(path);
+                const QByteArray head = request->toLower();
+                if (head.contains("\nauthorization:") || head.contains("\ncookie:"))
+                    ++m_withCredentials;
             }
             request->truncate(request->indexOf("\r\n\r\n") + 4);
             answer(socket, path);
@@ -215,6 +242,10 @@ private:
             stream(socket, path, QByteArray(1000, 'x'));
         } else if (path == u"/missing") {
             send("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n", "not here");
+        } else if (path == u"/auth") {
+            send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
+                 "Set-Cookie: session=1\r\n",
+                 {});
         } else if (path == u"/busy") {
             send("HTTP/1.1 503 Service Unavailable\r\n", {});
         } else if (path.startsWith(u"/hop/")) {
@@ -259,11 +290,13 @@ private:
     }
 
     QSemaphore m_ready;
-    quint16 m_port = 0, m_refusedPort = 0, m_elsewherePort = 0;
+    quint16 m_port = 0, m_refusedPort = 0, m_elsewherePort = 0, m_mutePort = 0;
     QSslServer m_tls;
     QString m_tlsMissing;
     mutable QMutex m_mutex;
     QStringList m_requests;
     int m_elsewhere = 0;
+    int m_mute = 0;
+    int m_withCredentials = 0;
     QHash<QString, bool> m_closedWhileSending;
 };

@@ -25,6 +25,7 @@ private slots:
     void statuses();
     void eachAddressOnceAndNowhereElse();
     void readsAtMost64KiB();
+    void everyJobAsksAtOnce();
     void summary();
     void dropDeadAndResolve_data();
     void dropDeadAndResolve();
@@ -113,6 +114,9 @@ QList<TestCheck::Row> TestCheck::rows() const
         u"redirected to mms://127\\.0\\.0\\.1/live, which is not asked"_s);
     row("404", url("/missing"), "dead", u"HTTP 404 Not Found"_s);
     row("503", url("/busy"), "dead", u"HTTP 503 Service Unavailable"_s);
+    QString withUser = url("/auth");
+    row("credentials in the address", withUser.replace(u"//"_s, u"//user:secret@"_s), "dead",
+        u"HTTP 401 Unauthorized"_s);
     row("refused", m_server->refusedUrl(), "dead", u"connection refused"_s);
     row("TLS, self-signed", m_server->tlsUrl(u"/mp3"_s), "dead", u"TLS: .*certificate.*"_s);
     QString plain = url("/mp3");
@@ -159,7 +163,8 @@ void TestCheck::statuses()
 }
 
 // Every address once, the same address of two stations once too, each redirect's target once;
-// the playlists' streams are not asked, nothing else is, and no proxy is.
+// the playlists' streams are not asked, nothing else is, and no proxy is; no credentials or
+// cookies go with any request.
 void TestCheck::eachAddressOnceAndNowhereElse()
 {
     QStringList asked = m_server->requests();
@@ -169,6 +174,7 @@ void TestCheck::eachAddressOnceAndNowhereElse()
         if (address.startsWith(m_server->url(u"/"_s)))
             expected.append(address.mid(m_server->url(QString()).size()));
     }
+    expected << u"/auth"_s;
     expected << u"/hop/a/1"_s << u"/mp3?from=a"_s << u"/hop/c/4"_s << u"/hop/c/3"_s << u"/hop/c/2"_s
              << u"/hop/c/1"_s << u"/mp3?from=c"_s;
     for (int n = 5; n >= 1; --n)
@@ -176,6 +182,7 @@ void TestCheck::eachAddressOnceAndNowhereElse()
     expected.sort();
     QCOMPARE(asked, expected);
     QCOMPARE(m_server->elsewhereConnections(), 0);
+    QCOMPARE(m_server->withCredentials(), 0);
 }
 
 // An answer that never decides is read to the bound and no further, then closed by us.
@@ -188,6 +195,22 @@ void TestCheck::readsAtMost64KiB()
     const CheckResult& mp3 = resultFor(m_server->url(u"/mp3"_s));
     QVERIFY2(mp3.bytesRead <= 16 * 1024, qPrintable(QString::number(mp3.bytesRead)));
     QVERIFY(m_server->closedWhileSending(u"/mp3"_s));
+}
+
+// As many https stations on one host as there are jobs are asked at once, none of them queued
+// behind a client's own limit of connections to a host while its time runs out.
+void TestCheck::everyJobAsksAtOnce()
+{
+    Stations list;
+    for (int i = 0; i < 12; ++i)
+        list.append(u"slow"_s, m_server->muteTlsUrl(u"/%1"_s.arg(i)));
+    CheckSettings settings;
+    settings.timeoutMs = 1000;
+    settings.jobs = 12;
+    const QList<CheckResult> results = checkStations(list, settings);
+    for (const CheckResult& result : results)
+        QCOMPARE(statusName(result.status), u"timeout"_s);
+    QCOMPARE(m_server->muteConnections(), 12);
 }
 
 void TestCheck::summary()
