@@ -1,5 +1,7 @@
 #include "check/Exchange.h"
 
+#include "check/HttpAnswer.h"
+
 #include "platform/TextCodec.h"
 
 #include <QNetworkAccessManager>
@@ -48,11 +50,6 @@ namespace {
 
 const QByteArray kUserAgent = "tunerix/" TUNERIX_VERSION;
 
-QString kibibytes(qint64 bytes)
-{
-    return u"%1 KiB"_s.arg(bytes / 1024);
-}
-
 // ---- http: our own client -------------------------------------------------------------------
 
 class PlainExchange final : public Exchange {
@@ -79,11 +76,15 @@ public:
         m_socket->setReadBufferSize(maxBytes);
         connect(m_socket, &QTcpSocket::connected, this, [this] { m_socket->write(m_request); });
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { read(); });
-        connect(m_socket, &QTcpSocket::disconnected, this, [this] { closed(); });
+        connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+            read();
+            m_answer.closed();
+        });
         connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
             switch (e) {
             case QAbstractSocket::RemoteHostClosedError:
-                return closed();
+                read();
+                return m_answer.closed();
             case QAbstractSocket::ConnectionRefusedError:
                 return fail(u"connection refused"_s);
             case QAbstractSocket::HostNotFoundError:
@@ -98,160 +99,32 @@ public:
     void stop() override
     {
         setDone();
+        m_answer.stop();
         m_socket->disconnect(this);
         m_socket->abort();
     }
     qint64 bytesRead() const override { return m_read; }
 
 private:
-    enum class State { Status, Fields, Body, Chunk, ChunkData, ChunkEnd };
-
     void read()
     {
-        while (!done() && m_read < m_maxBytes) {
+        while (!m_answer.done() && m_read < m_maxBytes) {
             const QByteArray piece = m_socket->read(qMin<qint64>(m_maxBytes - m_read, 16 * 1024));
             if (piece.isEmpty())
                 break;
             m_read += piece.size();
-            m_buffer += piece;
-            take();
+            m_answer.take(piece);
         }
-        if (done() || m_read < m_maxBytes)
-            return;
-        if (m_state == State::Status || m_state == State::Fields)
-            fail(u"its head passes %1"_s.arg(kibibytes(m_maxBytes)));
-        else
-            end(); // as much as we read of any answer
-    }
-
-    void closed()
-    {
-        take();
-        if (m_state == State::Status && m_buffer.isEmpty() && !m_headSeen)
-            fail(u"the server closed the connection without an answer"_s);
-        else if (m_state == State::Status || m_state == State::Fields)
-            fail(u"the server closed the connection within the head of its answer"_s);
-        else
-            end();
-    }
-
-    // The next line of the buffer without its line end, or nullopt until one is complete.
-    std::optional<QByteArray> line()
-    {
-        const qsizetype lf = m_buffer.indexOf('\n', m_at);
-        if (lf < 0)
-            return std::nullopt;
-        QByteArray text = m_buffer.sliced(m_at, lf - m_at);
-        if (text.endsWith('\r'))
-            text.chop(1);
-        m_at = lf + 1;
-        return text;
-    }
-
-    // Takes what the buffer holds as far as the state allows.
-    void take()
-    {
-        while (!done()) {
-            if (m_state == State::Status || m_state == State::Fields || m_state == State::Chunk ||
-                m_state == State::ChunkEnd) {
-                const std::optional<QByteArray> text = line();
-                if (!text)
-                    break;
-                takeLine(*text);
-                continue;
-            }
-            const qsizetype available = m_buffer.size() - m_at;
-            if (available == 0)
-                break;
-            const qsizetype n = m_state == State::ChunkData || m_left >= 0
-                                    ? qMin<qint64>(available, m_left)
-                                    : available;
-            body(QByteArrayView(m_buffer).sliced(m_at, n));
-            m_at += n;
-            if (m_left >= 0)
-                m_left -= n;
-            if (m_state == State::ChunkData && m_left == 0)
-                m_state = State::ChunkEnd;
-            else if (m_state == State::Body && m_left == 0)
-                end();
-        }
-        m_buffer.remove(0, m_at);
-        m_at = 0;
-    }
-
-    void takeLine(const QByteArray& text)
-    {
-        switch (m_state) {
-        case State::Status: {
-            // "HTTP/1.1 200 OK", or SHOUTcast's "ICY 200 OK"
-            const QList<QByteArray> words = text.split(' ');
-            const bool http = text.startsWith("HTTP/"), icy = text.startsWith("ICY ");
-            bool number = false;
-            const int status = words.size() >= 2 ? words[1].toInt(&number) : 0;
-            if ((!http && !icy) || !number)
-                return fail(u"its answer is not HTTP"_s);
-            m_head = Head{words[0], status, text.mid(words[0].size() + words[1].size() + 2), {}};
-            m_state = State::Fields;
-            return;
-        }
-        case State::Fields:
-            if (!text.isEmpty()) {
-                const qsizetype colon = text.indexOf(':');
-                if (colon > 0)
-                    m_head.fields.append(
-                        {text.first(colon).trimmed(), text.sliced(colon + 1).trimmed()});
-                return;
-            }
-            if (m_head.status >= 100 && m_head.status < 200) { // an interim answer
-                m_state = State::Status;
-                return;
-            }
-            m_headSeen = true;
-            head(m_head);
-            if (done())
-                return;
-            if (m_head.field("transfer-encoding").toLower().contains("chunked")) {
-                m_state = State::Chunk;
-            } else {
-                bool known = false;
-                const qint64 length = m_head.field("content-length").toLongLong(&known);
-                m_left = known && length >= 0 ? length : -1;
-                m_state = State::Body;
-                if (m_left == 0 || m_head.status == 204 || m_head.status == 304)
-                    end();
-            }
-            return;
-        case State::Chunk: {
-            bool known = false;
-            const qsizetype semicolon = text.indexOf(';');
-            m_left =
-                (semicolon < 0 ? text : text.first(semicolon)).trimmed().toLongLong(&known, 16);
-            if (!known || m_left < 0)
-                return fail(u"its chunks are broken"_s);
-            if (m_left == 0)
-                return end();
-            m_state = State::ChunkData;
-            return;
-        }
-        case State::ChunkEnd:
-            m_state = State::Chunk;
-            return;
-        case State::Body:
-        case State::ChunkData:
-            return;
-        }
+        if (m_read >= m_maxBytes)
+            m_answer.bounded(m_maxBytes);
     }
 
     QTcpSocket* m_socket;
     qint64 m_maxBytes;
     QByteArray m_request;
-    QByteArray m_buffer;
-    qsizetype m_at = 0;
     qint64 m_read = 0;
-    State m_state = State::Status;
-    Head m_head;
-    bool m_headSeen = false;
-    qint64 m_left = -1; // of the body or the chunk; -1: until the connection closes
+    HttpAnswer m_answer{{[this](const Head& h) { head(h); }, [this](QByteArrayView b) { body(b); },
+                         [this] { end(); }, [this](const QString& reason) { fail(reason); }}};
 };
 
 // ---- https: Qt's client ---------------------------------------------------------------------

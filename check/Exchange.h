@@ -9,6 +9,7 @@
 #pragma once
 
 #include "check/Answer.h"
+#include "check/HttpAnswer.h"
 
 #include <QByteArrayView>
 #include <QObject>
@@ -22,14 +23,8 @@ class QNetworkAccessManager;
 
 class Exchange : public QObject {
 public:
-    // Each is called at most once but body; after end or fail, nothing more. A call may stop the
-    // exchange; it is deleted later.
-    struct Events {
-        std::function<void(const Head&)> head;
-        std::function<void(QByteArrayView)> body; // decoded from chunks where sent in them
-        std::function<void()> end;                // the body ended, or maxBytes were read
-        std::function<void(const QString& reason)> fail;
-    };
+    // An event may stop the exchange; it is deleted later.
+    using Events = AnswerEvents;
     // Closes the connection; no event comes after.
     virtual void stop() = 0;
     // Every byte read from the connection so far (for https, of the answer as Qt hands it on).

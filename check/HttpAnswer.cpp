@@ -1,0 +1,157 @@
+#include "check/HttpAnswer.h"
+
+using namespace Qt::StringLiterals;
+
+void HttpAnswer::take(QByteArrayView bytes)
+{
+    if (m_done)
+        return;
+    m_buffer += bytes;
+    takeBuffered();
+}
+
+void HttpAnswer::bounded(qint64 maxBytes)
+{
+    if (m_done)
+        return;
+    if (m_state == State::Status || m_state == State::Fields)
+        fail(u"its head passes %1 KiB"_s.arg(maxBytes / 1024));
+    else
+        end(); // as much as we read of any answer
+}
+
+void HttpAnswer::closed()
+{
+    if (m_done)
+        return;
+    if (m_state == State::Status && m_buffer.isEmpty() && !m_headSeen)
+        fail(u"the server closed the connection without an answer"_s);
+    else if (m_state == State::Status || m_state == State::Fields)
+        fail(u"the server closed the connection within the head of its answer"_s);
+    else
+        end(); // the body's end, or what came of one cut short
+}
+
+void HttpAnswer::end()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_events.end();
+}
+
+void HttpAnswer::fail(const QString& reason)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_events.fail(reason);
+}
+
+// The next line of the buffer without its line end, or nullopt until one is complete.
+std::optional<QByteArray> HttpAnswer::line()
+{
+    const qsizetype lf = m_buffer.indexOf('\n', m_at);
+    if (lf < 0)
+        return std::nullopt;
+    QByteArray text = m_buffer.sliced(m_at, lf - m_at);
+    if (text.endsWith('\r'))
+        text.chop(1);
+    m_at = lf + 1;
+    return text;
+}
+
+// Takes what the buffer holds as far as the state allows.
+void HttpAnswer::takeBuffered()
+{
+    while (!m_done) {
+        if (m_state != State::Body && m_state != State::ChunkData) {
+            const std::optional<QByteArray> text = line();
+            if (!text)
+                break;
+            takeLine(*text);
+            continue;
+        }
+        const qsizetype available = m_buffer.size() - m_at;
+        if (available == 0)
+            break;
+        const qsizetype n = m_left >= 0 ? qsizetype(qMin<qint64>(available, m_left)) : available;
+        const QByteArray piece = m_buffer.sliced(m_at, n);
+        m_at += n;
+        if (m_left >= 0)
+            m_left -= n;
+        if (m_events.body)
+            m_events.body(piece);
+        if (m_done)
+            break;
+        if (m_state == State::ChunkData && m_left == 0)
+            m_state = State::ChunkEnd;
+        else if (m_state == State::Body && m_left == 0)
+            end();
+    }
+    m_buffer.remove(0, m_at);
+    m_at = 0;
+}
+
+void HttpAnswer::takeLine(const QByteArray& text)
+{
+    switch (m_state) {
+    case State::Status: {
+        // "HTTP/1.1 200 OK", or SHOUTcast's "ICY 200 OK"
+        const QList<QByteArray> words = text.split(' ');
+        const bool http = text.startsWith("HTTP/"), icy = text.startsWith("ICY ");
+        bool number = false;
+        const int status = words.size() >= 2 ? words[1].toInt(&number) : 0;
+        if ((!http && !icy) || !number)
+            return fail(u"its answer is not HTTP"_s);
+        m_head = Head{words[0], status, text.mid(words[0].size() + words[1].size() + 2), {}};
+        m_state = State::Fields;
+        return;
+    }
+    case State::Fields:
+        if (!text.isEmpty()) {
+            const qsizetype colon = text.indexOf(':');
+            if (colon > 0)
+                m_head.fields.append(
+                    {text.first(colon).trimmed(), text.sliced(colon + 1).trimmed()});
+            return;
+        }
+        if (m_head.status >= 100 && m_head.status < 200) { // an interim answer
+            m_state = State::Status;
+            return;
+        }
+        m_headSeen = true;
+        if (m_events.head)
+            m_events.head(m_head);
+        if (m_done)
+            return;
+        if (m_head.field("transfer-encoding").toLower().contains("chunked")) {
+            m_state = State::Chunk;
+        } else {
+            bool known = false;
+            const qint64 length = m_head.field("content-length").toLongLong(&known);
+            m_left = known && length >= 0 ? length : -1;
+            m_state = State::Body;
+            if (m_left == 0 || m_head.status == 204 || m_head.status == 304)
+                end();
+        }
+        return;
+    case State::Chunk: {
+        bool known = false;
+        const qsizetype semicolon = text.indexOf(';');
+        m_left = (semicolon < 0 ? text : text.first(semicolon)).trimmed().toLongLong(&known, 16);
+        if (!known || m_left < 0)
+            return fail(u"its chunks are broken"_s);
+        if (m_left == 0)
+            return end();
+        m_state = State::ChunkData;
+        return;
+    }
+    case State::ChunkEnd:
+        m_state = State::Chunk;
+        return;
+    case State::Body:
+    case State::ChunkData:
+        return;
+    }
+}
