@@ -3,8 +3,8 @@
 // own (this program, started again with --op), so that its peak resident size is its alone.
 //
 //   tunerix_bench [--sizes 10000,100000,1000000] [--dir DIR]
-//   tunerix_bench --check [--answer-ms 20]   (the check of stations alone; the full run ends with
-//                                            it too)
+//   tunerix_bench --check [--answer-ms 20] [--sizes 1000,10000]   (the check of stations alone;
+//                                                                 the full run ends with it too)
 
 #include "CheckBench.h"
 
@@ -495,7 +495,7 @@ double cpSeconds(const QString& source, const QString& dir)
 
 // tunerix --check of n stations, each its own address on the stream server, 16 at a time: its
 // wall time beside n / 16 x the answer time, and its peak, which the stations hardly move.
-void checkRows(const QString& dir, int answerMs)
+void checkRows(const QString& dir, int answerMs, const QList<qint64>& sizes)
 {
     StreamServer server(answerMs);
     std::printf("\ntunerix --check against a stream server on 127.0.0.1 that answers in %d ms;\n"
@@ -503,7 +503,7 @@ void checkRows(const QString& dir, int answerMs)
                 answerMs, answerMs);
     std::printf("%-24s %9s %9s %9s %7s %9s %11s\n", "operation", "stations", "time ms", "ideal ms",
                 "x ideal", "peak MB", "requests");
-    for (const qint64 n : {qint64(1000), qint64(10000)}) {
+    for (const qint64 n : sizes) {
         const QString list = dir + u"/check-%1.m3u8"_s.arg(n);
         {
             QFile file(list);
@@ -543,7 +543,7 @@ int main(int argc, char* argv[])
 
     QList<qint64> sizes{10000, 100000, 1000000};
     QString base;
-    bool checkOnly = false;
+    bool checkOnly = false, sizesGiven = false;
     int answerMs = 20;
     for (int i = 1; i < args.size(); ++i) {
         const QString value = i + 1 < args.size() ? args[i + 1] : QString();
@@ -554,6 +554,7 @@ int main(int argc, char* argv[])
             ++i;
         } else if (args[i] == u"--sizes") {
             sizes.clear();
+            sizesGiven = true;
             for (const QString& s : value.split(u','))
                 sizes.append(s.toLongLong());
             ++i;
@@ -566,8 +567,9 @@ int main(int argc, char* argv[])
                                       : base + u"/tunerix-bench-XXXXXX"_s);
     const QString dir = temp.path();
     const QString self = QCoreApplication::applicationFilePath();
+    const QList<qint64> checkSizes{1000, 10000};
     if (checkOnly) {
-        checkRows(dir, answerMs);
+        checkRows(dir, answerMs, sizesGiven ? sizes : checkSizes);
         return 0;
     }
 
@@ -638,7 +640,7 @@ int main(int argc, char* argv[])
     std::printf("\nmemory: %s (peak <= %.0f x the larger file + %.0f MB)\n",
                 g_overTheBound == 0 ? "every conversion within its bound" : "OVER THE BOUND",
                 kPeakBound, kPeakAllowance / 1e6);
-    checkRows(dir, answerMs);
+    checkRows(dir, answerMs, checkSizes);
     std::printf("\nscaling (time at 10x the stations / time):\n");
     for (const auto& [op, byN] : times) {
         std::printf("  %-28s", qPrintable(op));

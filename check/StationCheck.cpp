@@ -179,25 +179,34 @@ private:
 QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& settings,
                                  const std::function<void(qsizetype, qsizetype)>& progress)
 {
-    // Each distinct address once.
-    QHash<QString, qsizetype> seen;
+    // Each distinct address once; its URL is made when it is asked, so that a long list holds
+    // little more than a result for each.
     std::vector<qsizetype> addressOf(size_t(stations.size()));
+    std::vector<qsizetype> firstStation; // of each distinct address
+    std::vector<qsizetype> toAsk;
     QList<CheckResult> answers;
-    std::vector<std::pair<qsizetype, QUrl>> toAsk;
-    for (qsizetype i = 0; i < stations.size(); ++i) {
-        const QString address = stations.url(i).trimmed();
-        if (const auto at = seen.constFind(address); at != seen.constEnd()) {
-            addressOf[size_t(i)] = *at;
-            continue;
+    {
+        QHash<QString, qsizetype> seen;
+        seen.reserve(stations.size());
+        for (qsizetype i = 0; i < stations.size(); ++i) {
+            const QString address = stations.url(i).trimmed();
+            const auto [at, fresh] = [&] {
+                const auto found = seen.constFind(address);
+                if (found != seen.constEnd())
+                    return std::pair{*found, false};
+                seen.insert(address, answers.size());
+                return std::pair{answers.size(), true};
+            }();
+            addressOf[size_t(i)] = at;
+            if (!fresh)
+                continue;
+            firstStation.push_back(i);
+            std::optional<CheckResult> known = target(address).result;
+            if (!known)
+                toAsk.push_back(at);
+            answers.append(known.value_or(CheckResult{}));
         }
-        seen.insert(address, answers.size());
-        addressOf[size_t(i)] = answers.size();
-        Target t = target(address);
-        if (!t.result)
-            toAsk.emplace_back(answers.size(), t.url);
-        answers.append(t.result.value_or(CheckResult{}));
     }
-
     const qsizetype total = answers.size();
     qsizetype finished = total - qsizetype(toAsk.size());
     if (!toAsk.empty()) {
@@ -208,10 +217,11 @@ QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& 
             idle.push_back(job);
         const auto startMore = [&] {
             while (!idle.empty() && next < toAsk.size()) {
-                const auto& [index, url] = toAsk[next++];
+                const qsizetype index = toAsk[next++];
                 const int job = idle.back();
                 idle.pop_back();
-                new Probe(run, job, index, url);
+                new Probe(run, job, index,
+                          target(stations.url(firstStation[size_t(index)]).trimmed()).url);
             }
         };
         run.done = [&](int job, qsizetype index, CheckResult result) {

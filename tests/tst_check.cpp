@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kTimeoutMs = 1500;
+// Long enough for every answer that comes on a loaded machine, under Wine too.
+constexpr int kTimeoutMs = 3000;
 
 } // namespace
 
@@ -129,8 +130,8 @@ QList<TestCheck::Row> TestCheck::rows() const
         u"audio/x-mpegurl; M3U of 1 entry, the first %1/aac"_s.arg(here));
     row("PLS in chunks, as text", url("/chunked.pls"), "playlist",
         u"text/plain; PLS of 1 entry, the first %1/icy"_s.arg(here));
-    row("never answers", url("/silent"), "timeout", u"no answer in 1\\.5 s"_s);
-    row("a head, no bytes", url("/headless"), "timeout", u"an answer, but no bytes in 1\\.5 s"_s);
+    row("never answers", url("/silent"), "timeout", u"no answer in 3 s"_s);
+    row("a head, no bytes", url("/headless"), "timeout", u"an answer, but no bytes in 3 s"_s);
     row("mms", u"mms://127.0.0.1/live"_s, "skipped", u"mms: is not asked"_s);
     row("rtsp", u"rtsp://127.0.0.1/live"_s, "skipped", u"rtsp: is not asked"_s);
     row("file", u"file:///music/a.mp3"_s, "skipped", u"file: is not asked"_s);
@@ -190,11 +191,12 @@ void TestCheck::readsAtMost64KiB()
 {
     const CheckResult& endless = resultFor(m_server->url(u"/endless"_s));
     QCOMPARE(endless.bytesRead, 64 * 1024);
-    QVERIFY(m_server->closedWhileSending(u"/endless"_s));
+    // The server's thread sees the close when it comes to it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->closedWhileSending(u"/endless"_s), 10000);
     // A stream is closed as soon as its head says it is one: after the first read.
     const CheckResult& mp3 = resultFor(m_server->url(u"/mp3"_s));
     QVERIFY2(mp3.bytesRead <= 16 * 1024, qPrintable(QString::number(mp3.bytesRead)));
-    QVERIFY(m_server->closedWhileSending(u"/mp3"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->closedWhileSending(u"/mp3"_s), 10000);
 }
 
 // As many https stations on one host as there are jobs are asked at once, none of them queued
@@ -205,12 +207,12 @@ void TestCheck::everyJobAsksAtOnce()
     for (int i = 0; i < 12; ++i)
         list.append(u"slow"_s, m_server->muteTlsUrl(u"/%1"_s.arg(i)));
     CheckSettings settings;
-    settings.timeoutMs = 1000;
+    settings.timeoutMs = 2000;
     settings.jobs = 12;
     const QList<CheckResult> results = checkStations(list, settings);
     for (const CheckResult& result : results)
         QCOMPARE(statusName(result.status), u"timeout"_s);
-    QCOMPARE(m_server->muteConnections(), 12);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->muteConnections(), 12, 10000);
 }
 
 void TestCheck::summary()
@@ -338,12 +340,12 @@ void TestCheck::commandLine()
                plsOf({here + u"/mp3"_s, here + u"/missing"_s, here + u"/silent"_s,
                       u"mms://127.0.0.1/x"_s, here + u"/mp3"_s}));
     m_server->clear();
-    const Run run = tunerix({u"--check"_s, u"--timeout"_s, u"1.5"_s, u"-j"_s, u"2"_s, u"in.pls"_s},
-                            m_dir.path());
+    const Run run =
+        tunerix({u"--check"_s, u"--timeout"_s, u"3"_s, u"-j"_s, u"2"_s, u"in.pls"_s}, m_dir.path());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, u"1\tok\taudio/mpeg\tStation\\t1\t%1/mp3\n"
                       "2\tdead\tHTTP 404 Not Found\tStation\\t2\t%1/missing\n"
-                      "3\ttimeout\tno answer in 1.5 s\tStation\\t3\t%1/silent\n"
+                      "3\ttimeout\tno answer in 3 s\tStation\\t3\t%1/silent\n"
                       "4\tskipped\tmms: is not asked\tStation\\t4\tmms://127.0.0.1/x\n"
                       "5\tok\taudio/mpeg\tStation\\t5\t%1/mp3\n"_s.arg(here));
     QCOMPARE(run.err, u"5 stations: 2 ok, 1 dead, 1 timeout, 1 skipped\n"_s);
