@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpSocket>
 
@@ -131,10 +132,20 @@ private:
 
 class TlsExchange final : public Exchange {
 public:
-    TlsExchange(QNetworkAccessManager& manager, const QUrl& url, qint64 maxBytes, Events events)
+    TlsExchange(QNetworkAccessManager& manager, const QUrl& url,
+                const QList<QSslCertificate>& trusted, qint64 maxBytes, Events events)
         : Exchange(std::move(events)), m_maxBytes(maxBytes)
     {
         QNetworkRequest request(url);
+#if QT_CONFIG(ssl)
+        if (!trusted.isEmpty()) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.addCaCertificates(trusted);
+            request.setSslConfiguration(tls);
+        }
+#else
+        (void)trusted;
+#endif
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -147,6 +158,10 @@ public:
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
         request.setRawHeader("Accept", "*/*");
+        request.setRawHeader("Connection", "close");
+        // What Qt's client would add otherwise: the system's language, and compression.
+        request.setRawHeader("Accept-Language", "*");
+        request.setRawHeader("Accept-Encoding", "identity");
         m_reply = manager.get(request);
         m_reply->setParent(this);
         m_reply->setReadBufferSize(maxBytes);
@@ -240,9 +255,10 @@ private:
 
 Exchange::Handle Exchange::start(const QUrl& url,
                                  const std::function<QNetworkAccessManager&()>& tls,
-                                 qint64 maxBytes, Events events)
+                                 const QList<QSslCertificate>& trusted, qint64 maxBytes,
+                                 Events events)
 {
     if (url.scheme() == u"https"_s)
-        return Handle(new TlsExchange(tls(), url, maxBytes, std::move(events)));
+        return Handle(new TlsExchange(tls(), url, trusted, maxBytes, std::move(events)));
     return Handle(new PlainExchange(url, maxBytes, std::move(events)));
 }

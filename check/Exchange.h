@@ -20,6 +20,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QSslCertificate;
 
 class Exchange : public QObject {
 public:
@@ -35,10 +36,11 @@ public:
         void operator()(Exchange* exchange) const;
     };
     using Handle = std::unique_ptr<Exchange, Release>;
-    // url: http or https, without user information; tls gives the manager for https. At most
-    // maxBytes are read of the answer, its head included.
+    // url: http or https, without user information; tls gives the manager for https, and
+    // trusted the certificates it trusts besides the system's. At most maxBytes are read of the
+    // answer, its head included.
     static Handle start(const QUrl& url, const std::function<QNetworkAccessManager&()>& tls,
-                        qint64 maxBytes, Events events);
+                        const QList<QSslCertificate>& trusted, qint64 maxBytes, Events events);
 
 protected:
     explicit Exchange(Events events) : m_events(std::move(events)) {}

@@ -89,7 +89,7 @@ private:
         m_body.clear();
         m_exchange =
             Exchange::start(url, [this]() -> QNetworkAccessManager& { return m_run.tls(m_job); },
-                            m_run.settings.maxBytes,
+                            m_run.settings.trusted, m_run.settings.maxBytes,
                             {[this](const Head& head) { takeHead(head); },
                              [this](QByteArrayView bytes) {
                                  m_body += bytes;

@@ -8,6 +8,7 @@
 #include "core/Stations.h"
 
 #include <QList>
+#include <QSslCertificate>
 
 #include <functional>
 
@@ -15,7 +16,8 @@ struct CheckSettings {
     int jobs = 16;          // requests at once
     int timeoutMs = 10'000; // for each station: connecting and the first bytes, every hop
     int maxRedirects = 5;
-    qint64 maxBytes = 64 * 1024; // read of each answer, then the connection is closed
+    qint64 maxBytes = 64 * 1024;    // read of each answer, then the connection is closed
+    QList<QSslCertificate> trusted; // for https, besides the system's certificates
 };
 
 // One result a station, in list order; a station whose address an earlier one has shares its

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 class CheckServer : public QThread {
@@ -44,6 +45,7 @@ public:
         m_tls.setSslConfiguration(configuration);
         if (!m_tls.listen(QHostAddress::LocalHost))
             m_tlsMissing = u"the TLS server cannot listen: "_qs + m_tls.errorString();
+        m_tlsPort = m_tls.serverPort();
         QObject::connect(&m_tls, &QSslServer::pendingConnectionAvailable, &m_tls, [this] {
             while (QTcpSocket* socket = m_tls.nextPendingConnection())
                 serve(socket);
@@ -60,7 +62,13 @@ public:
     QString url(const QString& path) const { return base(m_port) + path; }
     QString tlsUrl(const QString& path) const
     {
-        return u"https://127.0.0.1:%1"_qs.arg(m_tls.serverPort()) + path;
+        return u"https://127.0.0.1:%1"_qs.arg(m_tlsPort.load()) + path;
+    }
+    // The head of the last request for that path (query included), as it came.
+    QByteArray requestHead(const QString& path) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_heads.value(path);
     }
     // Empty when the TLS server runs, else why not.
     QString tlsMissing() const { return m_tlsMissing; }
@@ -185,6 +193,7 @@ private:
             {
                 QMutexLocker lock(&m_mutex);
                 m_requests.append(path);
+                m_heads[path] = *request;
                 const QByteArray head = request->toLower();
                 if (head.contains("\nauthorization:") || head.contains("\ncookie:"))
                     ++m_withCredentials;
@@ -258,6 +267,10 @@ private:
                                : here + "/mp3?from=" + chain) +
                      "\r\n",
                  {});
+        } else if (path == u"/to-https") {
+            send("HTTP/1.1 301 Moved Permanently\r\nLocation: " +
+                     tlsUrl(u"/mp3?from=http"_qs).toLatin1() + "\r\n",
+                 {});
         } else if (path == u"/to-mms") {
             send("HTTP/1.1 301 Moved Permanently\r\nLocation: mms://127.0.0.1/live\r\n", {});
         } else if (path == u"/page.html") {
@@ -292,9 +305,11 @@ private:
     QSemaphore m_ready;
     quint16 m_port = 0, m_refusedPort = 0, m_elsewherePort = 0, m_mutePort = 0;
     QSslServer m_tls;
+    std::atomic<quint16> m_tlsPort = 0;
     QString m_tlsMissing;
     mutable QMutex m_mutex;
     QStringList m_requests;
+    QHash<QString, QByteArray> m_heads;
     int m_elsewhere = 0;
     int m_mute = 0;
     int m_withCredentials = 0;

@@ -26,6 +26,8 @@ private slots:
     void statuses();
     void eachAddressOnceAndNowhereElse();
     void readsAtMost64KiB();
+    void trustedTls_data();
+    void trustedTls();
     void everyJobAsksAtOnce();
     void summary();
     void dropDeadAndResolve_data();
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<CheckServer> m_server;
     QStringList m_addresses; // the batch checked once, in initTestCase
     QList<CheckResult> m_results;
+    QList<CheckResult> m_trustedResults;
     QTemporaryDir m_dir;
 };
 
@@ -197,6 +200,63 @@ void TestCheck::readsAtMost64KiB()
     const CheckResult& mp3 = resultFor(m_server->url(u"/mp3"_s));
     QVERIFY2(mp3.bytesRead <= 16 * 1024, qPrintable(QString::number(mp3.bytesRead)));
     QTRY_VERIFY_WITH_TIMEOUT(m_server->closedWhileSending(u"/mp3"_s), 10000);
+}
+
+// Over TLS that the check trusts (its certificate given): the same answers as over http, and a
+// redirect from one to the other.
+void TestCheck::trustedTls_data()
+{
+    QTest::addColumn<qsizetype>("row");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("detail");
+    if (!m_server->tlsMissing().isEmpty())
+        QSKIP(qPrintable(m_server->tlsMissing()));
+    const QString here = QRegularExpression::escape(m_server->url(QString()));
+    const QString there = QRegularExpression::escape(m_server->tlsUrl(QString()));
+    const QList<std::tuple<const char*, QString, const char*, QString>> rows = {
+        {"stream", m_server->tlsUrl(u"/mp3"_s), "ok", u"audio/mpeg"_s},
+        {"http to https", m_server->url(u"/to-https"_s), "ok",
+         u"audio/mpeg; at %1/mp3\\?from=http"_s.arg(there)},
+        {"PLS", m_server->tlsUrl(u"/list.pls"_s), "playlist",
+         u"audio/x-scpls; PLS of 2 entries, the first %1/mp3"_s.arg(here)},
+        {"404", m_server->tlsUrl(u"/missing"_s), "dead", u"HTTP 404 Not Found"_s},
+        {"endless text", m_server->tlsUrl(u"/endless"_s), "not-audio",
+         u"no content type; not a stream"_s},
+    };
+    Stations list;
+    for (const auto& [name, address, status, detail] : rows)
+        list.append(QString::fromLatin1(name), address);
+    CheckSettings settings;
+    settings.timeoutMs = kTimeoutMs;
+    QFile certificate(QStringLiteral(TUNERIX_TEST_DATA "/selfsigned.pem"));
+    QVERIFY(certificate.open(QIODevice::ReadOnly));
+    settings.trusted = QSslCertificate::fromData(certificate.readAll());
+    m_trustedResults = checkStations(list, settings);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto& [name, address, status, detail] = rows[i];
+        QTest::newRow(name) << i << QString::fromLatin1(status) << detail;
+    }
+}
+
+void TestCheck::trustedTls()
+{
+    QFETCH(qsizetype, row);
+    QFETCH(QString, status);
+    QFETCH(QString, detail);
+    const CheckResult& result = m_trustedResults[row];
+    QCOMPARE(statusName(result.status), status);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(detail))
+                 .match(result.detail)
+                 .hasMatch(),
+             qPrintable(result.detail));
+    if (row == 0) {
+        // What Qt's client would add of its own is ours: no language, no compression.
+        const QByteArray head = m_server->requestHead(u"/mp3"_s).toLower();
+        for (const char* field : {"\r\nuser-agent: tunerix/", "\r\naccept-language: *\r\n",
+                                  "\r\naccept-encoding: identity\r\n", "\r\nconnection: close"})
+            QVERIFY2(head.contains(field), head.constData());
+        QVERIFY2(!head.contains("cookie") && !head.contains("authorization"), head.constData());
+    }
 }
 
 // As many https stations on one host as there are jobs are asked at once, none of them queued
