@@ -55,6 +55,9 @@ public:
     }
     ~CheckServer() override
     {
+        // The TLS server's connections go first, while what they tell of closing is still here.
+        m_tls.close();
+        qDeleteAll(m_tls.findChildren<QTcpSocket*>());
         quit();
         wait();
     }

@@ -220,6 +220,10 @@ void TestCheck::trustedTls_data()
         {"PLS", m_server->tlsUrl(u"/list.pls"_s), "playlist",
          u"audio/x-scpls; PLS of 2 entries, the first %1/mp3"_s.arg(here)},
         {"404", m_server->tlsUrl(u"/missing"_s), "dead", u"HTTP 404 Not Found"_s},
+        // Qt's client would answer the 401 with the address's user and password.
+        {"credentials in the address",
+         m_server->tlsUrl(u"/auth"_s).replace(u"//"_s, u"//user:secret@"_s), "dead",
+         u"HTTP 401 Unauthorized"_s},
         {"endless text", m_server->tlsUrl(u"/endless"_s), "not-audio",
          u"no content type; not a stream"_s},
     };
@@ -256,6 +260,7 @@ void TestCheck::trustedTls()
                                   "\r\naccept-encoding: identity\r\n", "\r\nconnection: close"})
             QVERIFY2(head.contains(field), head.constData());
         QVERIFY2(!head.contains("cookie") && !head.contains("authorization"), head.constData());
+        QCOMPARE(m_server->withCredentials(), 0);
     }
 }
 
