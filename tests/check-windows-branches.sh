@@ -15,7 +15,8 @@ for file in $(grep -rl 'Q_OS_WIN' --include='*.cpp' "$root/platform" "$root/ui" 
     if ! x86_64-w64-mingw32-g++-posix -fsyntax-only -std=c++20 -Wall -Wextra -Werror \
         -Wno-attributes -DQT_NO_CAST_FROM_ASCII -DQT_NO_CAST_TO_ASCII -DUNICODE -D_UNICODE \
         -DTUNERIX_VERSION='"0"' -DTUNERIX_HOMEPAGE='"x"' -DTUNERIX_INSTALLED_BINDIR='"x"' \
-        -I"$root" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" -I"$extra" "$file"; then
+        -I"$root" -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" -I"$qt/QtNetwork" \
+        -I"$extra" "$file"; then
         echo "does not compile for Windows: $file"
         status=1
     fi
