@@ -57,7 +57,7 @@ public:
     {
         // The TLS server's connections go first, while what they tell of closing is still here.
         m_tls.close();
-        qDeleteAll(m_tls.findChildren<QTcpSocket*>());
+        qDeleteAll(m_tls.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly));
         quit();
         wait();
     }
