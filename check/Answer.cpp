@@ -168,7 +168,7 @@ bool isHtml(const QByteArray& type, QByteArrayView body)
 } // namespace
 
 std::optional<CheckResult> judge(const Head& head, QByteArrayView body, bool complete,
-                                 const QUrl& at, bool redirected, PlaylistReader& playlists)
+                                 const QUrl& at, PlaylistReader& playlists)
 {
     const QByteArray type = mediaType(head);
     QStringList said;
@@ -183,8 +183,6 @@ std::optional<CheckResult> judge(const Head& head, QByteArrayView body, bool com
         QStringList parts = said;
         if (!what.isEmpty())
             parts.append(what);
-        if (redirected)
-            parts.append(u"at "_s + at.toString());
         return CheckResult{status, parts.join(u"; "_s), std::move(stream), 0};
     };
 

@@ -58,6 +58,6 @@ private:
 // Judges an answer of status 2xx from its head and the body's first bytes. complete: no more bytes
 // will come (the body ended, the bound was reached, the time ran out). Until then, nullopt where
 // more bytes may decide. at: where the answer came from (a playlist's relative addresses are
-// relative to it); redirected: it is not the station's own address.
+// relative to it).
 std::optional<CheckResult> judge(const Head& head, QByteArrayView body, bool complete,
-                                 const QUrl& at, bool redirected, PlaylistReader& playlists);
+                                 const QUrl& at, PlaylistReader& playlists);

@@ -132,7 +132,7 @@ private:
     void decide(bool complete)
     {
         if (std::optional<CheckResult> result =
-                judge(*m_head, m_body, complete, m_url, m_redirected, m_run.playlists))
+                judge(*m_head, m_body, complete, m_url, m_run.playlists))
             finish(std::move(*result));
     }
 
@@ -145,16 +145,13 @@ private:
                m_head ? u"an answer, but no bytes in "_s + wait : u"no answer in "_s + wait);
     }
 
-    void finish(CheckStatus status, const QString& why)
-    {
-        QString detail = why;
-        if (m_redirected)
-            detail += u"; at "_s + m_url.toString();
-        finish(CheckResult{status, detail, {}, 0});
-    }
+    void finish(CheckStatus status, const QString& why) { finish(CheckResult{status, why, {}, 0}); }
 
+    // Whatever the answer, the detail ends with the final address after redirects.
     void finish(CheckResult result)
     {
+        if (m_redirected)
+            result.detail += u"; at "_s + m_url.toString();
         result.bytesRead = m_exchange ? m_exchange->bytesRead() : 0;
         m_exchange.reset();
         m_timer.stop();

@@ -1,5 +1,6 @@
 // The check of a list's stations against a server of every kind of answer on 127.0.0.1.
 #include "CheckServer.h"
+#include "CliSupport.h"
 #include "TestSupport.h"
 
 #include "check/StationCheck.h"
@@ -15,6 +16,13 @@ namespace {
 
 // Long enough for every answer that comes on a loaded machine, under Wine too.
 constexpr int kTimeoutMs = 3000;
+
+#ifdef Q_OS_WIN
+#define SKIP_THE_COMMAND_LINE_ON_WINDOWS()                                                         \
+    QSKIP("the Windows build's tunerix.exe is checked in its own part of the suite")
+#else
+#define SKIP_THE_COMMAND_LINE_ON_WINDOWS()
+#endif
 
 } // namespace
 
@@ -366,24 +374,6 @@ void TestCheck::dropDeadAndResolve()
 
 namespace {
 
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
-
-Run tunerix(const QStringList& arguments, const QString& directory)
-{
-    QProcess process;
-    process.setWorkingDirectory(directory);
-    process.start(QStringLiteral(TUNERIX_CLI), arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
 QByteArray plsOf(const QStringList& addresses)
 {
     QByteArray pls = "[playlist]\n";
@@ -397,9 +387,7 @@ QByteArray plsOf(const QStringList& addresses)
 
 void TestCheck::commandLine()
 {
-#ifdef Q_OS_WIN
-    QSKIP("the Windows build's tunerix.exe is checked in its own part of the suite");
-#endif
+    SKIP_THE_COMMAND_LINE_ON_WINDOWS();
     const QString here = m_server->url(QString());
     writeBytes(m_dir.filePath(u"in.pls"_s),
                plsOf({here + u"/mp3"_s, here + u"/missing"_s, here + u"/silent"_s,
@@ -420,9 +408,7 @@ void TestCheck::commandLine()
 
 void TestCheck::commandLineWritesTheCheckedList()
 {
-#ifdef Q_OS_WIN
-    QSKIP("the Windows build's tunerix.exe is checked in its own part of the suite");
-#endif
+    SKIP_THE_COMMAND_LINE_ON_WINDOWS();
     const QString here = m_server->url(QString());
     writeBytes(m_dir.filePath(u"mixed.pls"_s),
                plsOf({here + u"/list.pls"_s, here + u"/missing"_s, here + u"/icy"_s}));
@@ -471,9 +457,7 @@ void TestCheck::commandLineUsage_data()
 
 void TestCheck::commandLineUsage()
 {
-#ifdef Q_OS_WIN
-    QSKIP("the Windows build's tunerix.exe is checked in its own part of the suite");
-#endif
+    SKIP_THE_COMMAND_LINE_ON_WINDOWS();
     QFETCH(QStringList, arguments);
     QFETCH(QString, said);
     m_server->clear();
@@ -486,9 +470,7 @@ void TestCheck::commandLineUsage()
 // On a terminal the check shows how far it got, and clears the line before the summary.
 void TestCheck::progressOnATerminal()
 {
-#ifdef Q_OS_WIN
-    QSKIP("the Windows build's tunerix.exe is checked in its own part of the suite");
-#endif
+    SKIP_THE_COMMAND_LINE_ON_WINDOWS();
     const QString script = QStandardPaths::findExecutable(u"script"_s);
     if (script.isEmpty())
         QSKIP("no script(1) to give tunerix a terminal");

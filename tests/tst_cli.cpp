@@ -1,3 +1,4 @@
+#include "CliSupport.h"
 #include "TestSupport.h"
 
 #include "conversion/Formats.h"
@@ -6,36 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-struct Run {
-    int status;
-    QString out;
-    QString err;
-    QByteArray outBytes;
-};
-
-Run tunerix(const QStringList& arguments, const QString& workingDirectory,
-            const QByteArray& input = {})
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(TUNERIX_CLI), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    const QByteArray out = process.readAllStandardOutput();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(out), QString::fromUtf8(process.readAllStandardError()), out};
-}
-
-} // namespace
 
 class TestCli : public QObject {
     Q_OBJECT
