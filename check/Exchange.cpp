@@ -47,6 +47,14 @@ void Exchange::fail(const QString& reason)
     m_events.fail(reason);
 }
 
+void Exchange::noResources(const QString& reason)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_events.noResources(reason);
+}
+
 namespace {
 
 const QByteArray kUserAgent = "tunerix/" TUNERIX_VERSION;
@@ -55,7 +63,7 @@ const QByteArray kUserAgent = "tunerix/" TUNERIX_VERSION;
 
 class PlainExchange final : public Exchange {
 public:
-    PlainExchange(const QUrl& url, qint64 maxBytes, Events events)
+    PlainExchange(const QUrl& url, const QByteArray& authorization, qint64 maxBytes, Events events)
         : Exchange(std::move(events)), m_socket(new QTcpSocket(this)), m_maxBytes(maxBytes)
     {
         QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
@@ -68,9 +76,10 @@ public:
             host = '[' + host + ']';
         if (url.port() != -1)
             host += ':' + QByteArray::number(url.port());
-        m_request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
-                    "\r\nUser-Agent: " + kUserAgent +
-                    "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+        m_request =
+            "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + kUserAgent +
+            (authorization.isEmpty() ? QByteArray() : "\r\nAuthorization: " + authorization) +
+            "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
 
         m_socket->setProxy(QNetworkProxy::NoProxy);
         // Qt reads no more from the system than we will take.
@@ -90,6 +99,8 @@ public:
                 return fail(u"connection refused"_s);
             case QAbstractSocket::HostNotFoundError:
                 return fail(u"host not found"_s);
+            case QAbstractSocket::SocketResourceError:
+                return noResources(m_socket->errorString());
             default:
                 return fail(m_socket->errorString());
             }
@@ -132,10 +143,11 @@ private:
 
 class TlsExchange final : public Exchange {
 public:
-    TlsExchange(QNetworkAccessManager& manager, const QUrl& url,
+    TlsExchange(const QUrl& url, const QByteArray& authorization,
                 const QList<QSslCertificate>& trusted, qint64 maxBytes, Events events)
         : Exchange(std::move(events)), m_maxBytes(maxBytes)
     {
+        m_manager.setProxy(QNetworkProxy::NoProxy);
         QNetworkRequest request(url);
 #if QT_CONFIG(ssl)
         if (!trusted.isEmpty()) {
@@ -162,8 +174,9 @@ public:
         // What Qt's client would add otherwise: the system's language, and compression.
         request.setRawHeader("Accept-Language", "*");
         request.setRawHeader("Accept-Encoding", "identity");
-        m_reply = manager.get(request);
-        m_reply->setParent(this);
+        if (!authorization.isEmpty())
+            request.setRawHeader("Authorization", authorization);
+        m_reply = m_manager.get(request);
         m_reply->setReadBufferSize(maxBytes);
         connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { takeHead(); });
         connect(m_reply, &QNetworkReply::readyRead, this, [this] { read(); });
@@ -174,6 +187,12 @@ public:
                 m_tlsErrors.append(error.errorString());
         });
 #endif
+    }
+
+    // The reply goes before its client, which waits for its thread to end.
+    ~TlsExchange() override
+    {
+        delete m_reply;
     }
 
     void stop() override
@@ -244,6 +263,7 @@ private:
         }
     }
 
+    QNetworkAccessManager m_manager;
     QNetworkReply* m_reply = nullptr;
     qint64 m_maxBytes;
     qint64 m_read = 0;
@@ -253,12 +273,11 @@ private:
 
 } // namespace
 
-Exchange::Handle Exchange::start(const QUrl& url,
-                                 const std::function<QNetworkAccessManager&()>& tls,
+Exchange::Handle Exchange::start(const QUrl& url, const QByteArray& authorization,
                                  const QList<QSslCertificate>& trusted, qint64 maxBytes,
                                  Events events)
 {
     if (url.scheme() == u"https"_s)
-        return Handle(new TlsExchange(tls(), url, trusted, maxBytes, std::move(events)));
-    return Handle(new PlainExchange(url, maxBytes, std::move(events)));
+        return Handle(new TlsExchange(url, authorization, trusted, maxBytes, std::move(events)));
+    return Handle(new PlainExchange(url, authorization, maxBytes, std::move(events)));
 }

@@ -8,7 +8,6 @@
 // caller does, so that every hop is its choice.
 #pragma once
 
-#include "check/Answer.h"
 #include "check/HttpAnswer.h"
 
 #include <QByteArrayView>
@@ -19,13 +18,15 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 class QSslCertificate;
 
 class Exchange : public QObject {
 public:
     // An event may stop the exchange; it is deleted later.
-    using Events = AnswerEvents;
+    struct Events : AnswerEvents {
+        // The system had no socket for it (no file descriptor left): nothing was asked.
+        std::function<void(const QString& reason)> noResources;
+    };
     // Closes the connection; no event comes after.
     virtual void stop() = 0;
     // Every byte read from the connection so far (for https, of the answer as Qt hands it on).
@@ -36,10 +37,12 @@ public:
         void operator()(Exchange* exchange) const;
     };
     using Handle = std::unique_ptr<Exchange, Release>;
-    // url: http or https, without user information; tls gives the manager for https, and
-    // trusted the certificates it trusts besides the system's. At most maxBytes are read of the
-    // answer, its head included.
-    static Handle start(const QUrl& url, const std::function<QNetworkAccessManager&()>& tls,
+    // url: http or https, without user information; authorization: the value of the field to
+    // send (Basic credentials), or empty; trusted: the certificates https trusts besides the
+    // system's. At most maxBytes are read of the answer, its head included. An https exchange
+    // holds a client of its own, released with it, so that one open for each job is all the
+    // TLS side holds.
+    static Handle start(const QUrl& url, const QByteArray& authorization,
                         const QList<QSslCertificate>& trusted, qint64 maxBytes, Events events);
 
 protected:
@@ -49,6 +52,7 @@ protected:
     void body(QByteArrayView bytes);
     void end();
     void fail(const QString& reason);
+    void noResources(const QString& reason);
     bool done() const { return m_done; }
     void setDone() { m_done = true; }
 

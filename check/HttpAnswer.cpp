@@ -1,6 +1,51 @@
 #include "check/HttpAnswer.h"
 
+#include "platform/TextCodec.h"
+
 using namespace Qt::StringLiterals;
+
+QByteArray Head::field(QByteArrayView name) const
+{
+    for (const auto& [fieldName, value] : fields) {
+        if (equalsAsciiCi(QByteArrayView(fieldName), name))
+            return value;
+    }
+    return {};
+}
+
+bool Head::isRedirect() const
+{
+    return (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+           !field("location").isEmpty();
+}
+
+namespace {
+
+// A chunk's size line: 1*HEXDIG, then blanks and extensions; -1 where it is anything else.
+qint64 chunkSize(QByteArrayView line)
+{
+    qint64 size = 0;
+    qsizetype i = 0;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            break;
+        if (i >= 15) // past what any answer we read to 64 KiB could mean
+            return -1;
+        size = size * 16 + digit;
+    }
+    if (i == 0)
+        return -1;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return i == line.size() || line[i] == ';' ? size : -1;
+}
+
+} // namespace
 
 void HttpAnswer::take(QByteArrayView bytes)
 {
@@ -136,18 +181,17 @@ void HttpAnswer::takeLine(const QByteArray& text)
                 end();
         }
         return;
-    case State::Chunk: {
-        bool known = false;
-        const qsizetype semicolon = text.indexOf(';');
-        m_left = (semicolon < 0 ? text : text.first(semicolon)).trimmed().toLongLong(&known, 16);
-        if (!known || m_left < 0)
+    case State::Chunk:
+        m_left = chunkSize(text);
+        if (m_left < 0)
             return fail(u"its chunks are broken"_s);
         if (m_left == 0)
             return end();
         m_state = State::ChunkData;
         return;
-    }
     case State::ChunkEnd:
+        if (!text.isEmpty())
+            return fail(u"its chunks are broken"_s);
         m_state = State::Chunk;
         return;
     case State::Body:

@@ -1,14 +1,29 @@
 // An HTTP/1.x or SHOUTcast ICY answer, taken as its bytes come: the status line and the fields,
-// then the body by its length, in chunks, or to the end of the connection.
+// then the body by its length, in chunks, or to the end of the connection. Chunks are read as
+// RFC 9112 writes them (hex digits, then blanks and ";" extensions, the data, CR LF) and nothing
+// looser: "0x6b" or "+6b" for a size, or bytes between a chunk's data and its line end, are a
+// broken answer, where a lenient reader would take another length than the server meant.
 #pragma once
 
-#include "check/Answer.h"
-
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
+
+// An answer's head, as the server sent it.
+struct Head {
+    QByteArray protocol; // "HTTP/1.1", "ICY"
+    int status = 0;
+    QByteArray reason;
+    QList<std::pair<QByteArray, QByteArray>> fields;
+
+    // The first field of that name, letter case ignored; empty when there is none.
+    QByteArray field(QByteArrayView name) const;
+    bool isRedirect() const;
+};
 
 struct AnswerEvents {
     // Each once but body; after end or fail, nothing more.

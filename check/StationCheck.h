@@ -1,9 +1,10 @@
 // Which stations of a list still play: every address asked once over HTTP(S), a bounded number at
-// a time, each answer judged from its head and first bytes. Nothing is sent anywhere but to the
-// list's addresses and where they redirect.
+// a time, each answer judged by its bytes; a playlist plays when one of its first entries does.
+// Nothing is sent anywhere but to the list's addresses, their playlists' entries and where they
+// redirect; credentials only to the very scheme, host and port whose address holds them.
 #pragma once
 
-#include "check/Answer.h"
+#include "check/Status.h"
 #include "core/Report.h"
 #include "core/Stations.h"
 
@@ -14,24 +15,41 @@
 
 struct CheckSettings {
     int jobs = 16;          // requests at once
-    int timeoutMs = 10'000; // for each station: connecting and the first bytes, every hop
-    int maxRedirects = 5;
-    qint64 maxBytes = 64 * 1024;    // read of each answer, then the connection is closed
+    int timeoutMs = 10'000; // for each station: its redirects and its playlist's entries too
+    int maxRedirects = 10;
+    int entriesAsked = 3;        // of a playlist, in order, until one plays
+    qint64 maxBytes = 64 * 1024; // read of each answer, then the connection is closed
+    // Stations that would be left out (dead, not audio) are asked once more after the rest,
+    // this long after the first look ended; negative: never.
+    int secondLookMs = -1;
     QList<QSslCertificate> trusted; // for https, besides the system's certificates
 };
 
-// One result a station, in list order; a station whose address an earlier one has shares its
-// answer. progress(done, total) after each address; total counts distinct addresses. Runs an
-// event loop of its own until every address is answered.
-QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& settings,
-                                 const std::function<void(qsizetype, qsizetype)>& progress = {});
+struct CheckEvents {
+    // After each answer: stations known, of all.
+    std::function<void(qsizetype done, qsizetype total)> progress;
+    // Each station's result, in list order, as soon as it and every one before it are known.
+    std::function<void(qsizetype station, const CheckResult& result)> known;
+    // Asked a few times a second: true ends the check at once, the stations not yet known
+    // "skipped".
+    std::function<bool()> stop;
+};
 
-// "42 stations: 35 ok, 4 dead, 2 timeout, 1 skipped".
-QString checkSummary(const QList<CheckResult>& results);
+// The jobs that may run at once: fewer than asked where the descriptors the system allows this
+// process would not hold them (each a socket, an https job's client its thread's too).
+int jobsAllowed(int jobs);
+
+// One result a station, in list order; a station whose address an earlier one has shares its
+// answer. Runs an event loop of its own until every station is known.
+QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& settings,
+                                 const CheckEvents& events = {});
 
 // The list as a conversion writes it after the check: with dropDead, without the stations that
-// are dead or not-audio; with resolve, with each playlist's address replaced by its first stream
-// (the title kept). Each is counted in report, and timeouts that dropDead keeps too. fileName
-// names the list in the notices.
+// are dead or not audio; with resolve, a station whose address served a playlist gets the entry
+// that played (the title kept). Each is counted in report, and what dropDead keeps of the busy
+// and the slow too. fileName names the list in the notices.
 Stations applyCheck(const Stations& stations, const QList<CheckResult>& results, bool dropDead,
                     bool resolve, const QString& fileName, Report& report);
+
+// An address as a report shows it: a password in it as "***".
+QString withoutPassword(const QString& address);

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <variant>
 
 #ifdef Q_OS_WIN
@@ -52,15 +53,15 @@ QTextStream& err()
     return stream;
 }
 
-// Standard input, read into a file of that name in a directory of our own, so that every reader
-// can map it and every message name it as "standard input".
-std::unique_ptr<OwnTemporaryFile> g_standardInput;
+// Standard input and the sources that are pipes, each copied whole for the readers, which map
+// their sources; messages name each as the user did.
+std::vector<std::unique_ptr<StreamCopy>> g_streams;
 
-// A text for the user: the file standard input went to named as such.
+// A text for the user: each copy named as its stream.
 QString forUser(QString text)
 {
-    if (g_standardInput && !g_standardInput->path().isEmpty())
-        text.replace(QDir::toNativeSeparators(g_standardInput->path()), u"standard input"_s);
+    for (const auto& copy : g_streams)
+        text.replace(QDir::toNativeSeparators(copy->path()), copy->name());
     return text;
 }
 
@@ -173,14 +174,15 @@ QString helpText()
            "  -q, --quiet            no line for what was written, no progress or summary of\n"
            "                         a check (warnings stay)\n"
            "      --check            ask every station's address over the network and print a\n"
-           "                         line for each on standard output: number, status (ok,\n"
-           "                         playlist, dead, timeout, not-audio, skipped), detail,\n"
-           "                         title, address, tab-separated; with --to, write the list\n"
-           "                         too\n"
+           "                         line for each on standard output as soon as it is known:\n"
+           "                         number, status (ok, dead, busy, timeout, not-audio,\n"
+           "                         skipped), detail, title, address, tab-separated; with\n"
+           "                         --to, write the list too\n"
            "      --drop-dead        with --to: leave out the stations that are dead or not\n"
-           "                         audio (timeouts are kept)\n"
+           "                         audio, each asked once more after the rest (busy and slow\n"
+           "                         servers are kept)\n"
            "      --resolve          with --to: give a station whose address serves a playlist\n"
-           "                         the playlist's first stream\n"
+           "                         the playlist's stream that played\n"
            "  -j, --jobs N           addresses asked at once (default 16)\n"
            "      --timeout S        seconds each station has to answer (default 10)\n"
            "  -h, --help             this help\n"
@@ -205,9 +207,12 @@ QString helpText()
            "  curl -s URL | tunerix -t m3u -o - -            a list from the network, as M3U\n"
            "  tunerix --check stations.pls                  which stations still play\n"
            "  tunerix --drop-dead --resolve -t pls -d out stations.m3u\n\n"
-           "A check sends one GET to each distinct http: or https: address of the list, and\n"
-           "follows its redirects (at most 5); nothing goes anywhere else, through no proxy, with\n"
-           "no cookies or credentials. At most 64 KiB of each answer are read.\n\n"
+           "A check sends one GET to each distinct http: or https: address of the list, follows\n"
+           "its redirects (at most 10), and for a playlist its first entries (at most 3) until\n"
+           "one plays; nothing goes anywhere else, through no proxy, with no cookies. The\n"
+           "credentials an address holds go to its own scheme, host and port only. At most 64\n"
+           "KiB of each answer are read; a stream counts only when its bytes are audio or "
+           "video.\n\n"
            "Exit status: 0 converted (with --check: every station asked, whatever it answered),\n"
            "1 the conversion failed, 2 a usage error.\n"_s;
 }
@@ -310,6 +315,10 @@ Parsed parse(const QStringList& arguments)
     // Absolute before converting: the database reader changes the current directory.
     for (const QString& file : parser.positionalArguments())
         options.files.append(file == u"-"_s ? file : absolute(file));
+    // Nothing is left out on one look: a server between two sources, a stream between two
+    // songs, answers a few seconds later.
+    if (options.dropDead)
+        options.check.secondLookMs = 3000;
     options.unique = parser.isSet(unique);
     options.quiet = parser.isSet(quiet);
     options.outputDir = absolute(parser.value(outputDir));
@@ -337,13 +346,13 @@ QString failureLine(const ConversionError& error, const QString& fallbackPath)
     QString line = u"tunerix: "_s;
     if (!path.isEmpty() && !message.contains(QDir::toNativeSeparators(path)))
         line += QDir::toNativeSeparators(path) + u": "_s;
-    line += forUser(message);
+    line += message;
     if (error.systemError().isSet()) {
         const QString reason = systemReason(error.systemError());
         if (!reason.isEmpty() && !message.contains(reason))
             line += u" ("_s + reason + u')';
     }
-    return withVisibleControls(line);
+    return withVisibleControls(forUser(line));
 }
 
 int fail(const QString& path, const QString& text)
@@ -383,8 +392,10 @@ int reportSuccess(const Conversion& conversion, const Options& options,
               << options.target->noun << "; its extension says " << options.extensionSays->cliName
               << '\n';
     if (!options.toStandardOutput) {
-        // Written into standard output (/dev/stdout), the stations keep it to themselves.
-        QTextStream& line = isStandardOutput(conversion.writtenPath()) ? err() : out();
+        // Written into standard output (/dev/stdout), the stations keep it to themselves; so
+        // does the check's report.
+        QTextStream& line =
+            isStandardOutput(conversion.writtenPath()) || options.report ? err() : out();
         if (!options.quiet)
             line << forUser(conversion.writtenSummary()) << " (" << readFrom(conversion, sources)
                  << ")\n";
@@ -418,25 +429,11 @@ int reportSuccess(const Conversion& conversion, const Options& options,
     return 0;
 }
 
-// Standard input into a file of its own; false when it cannot be read or kept.
-bool takeStandardInput()
+// A stream (standard input, a pipe) copied whole, the path the readers then read.
+QString takeStream(int descriptor, const QString& name)
 {
-    g_standardInput = std::make_unique<OwnTemporaryFile>(u"standard input"_s);
-    if (g_standardInput->path().isEmpty())
-        return false;
-    QFile in, kept(g_standardInput->path());
-    if (!in.open(stdin, QIODevice::ReadOnly) || !kept.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(piece.data(), piece.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return kept.flush();
-        if (kept.write(piece.constData(), got) != got)
-            return false;
-    }
+    g_streams.push_back(std::make_unique<StreamCopy>(descriptor, name));
+    return g_streams.back()->path();
 }
 
 // Whether writing the target would overwrite a source: refused (as cp refuses), but for the
@@ -463,22 +460,31 @@ bool isTerminal(FILE* stream)
 #endif
 }
 
-// "checked 1200/5000, 3 s left" on one line of a terminal, a few times a second.
+// "checked 1200/5000 stations, 3 s left" on one line of a terminal, a few times a second; the
+// estimate from the rate of the stations asked so far, once there is one.
 class Progress {
 public:
     explicit Progress(bool shown) : m_shown(shown) { m_clock.start(); }
-    ~Progress()
+    ~Progress() { clear(); }
+    void clear()
     {
         if (m_width > 0)
             err() << '\r' << QString(m_width, u' ') << '\r' << Qt::flush;
+        m_width = 0;
     }
     void operator()(qsizetype done, qsizetype total)
     {
+        if (m_first < 0)
+            m_first = done; // known before anything was asked
         if (!m_shown || (done < total && m_clock.elapsed() - m_last < 200))
             return;
         m_last = m_clock.elapsed();
-        const qint64 left = (m_last * (total - done) / qMax<qsizetype>(done, 1) + 999) / 1000;
-        const QString line = u"checked %1/%2, %3 s left"_s.arg(done).arg(total).arg(left);
+        QString line = u"checked %1/%2 stations"_s.arg(done).arg(total);
+        const qsizetype asked = done - m_first;
+        if (asked > 0 && m_last >= 1000) {
+            const qint64 left = (m_last * (total - done) / asked + 999) / 1000;
+            line += u", %1 s left"_s.arg(left);
+        }
         err() << '\r' << line.leftJustified(m_width) << Qt::flush;
         m_width = qMax(m_width, line.size());
     }
@@ -487,33 +493,67 @@ private:
     bool m_shown;
     QElapsedTimer m_clock;
     qint64 m_last = -1000;
+    qsizetype m_first = -1;
     qsizetype m_width = 0;
 };
+
+// The report's standard output failed: exit 1 and say so, once.
+bool g_reportLost = false;
 
 // The check between reading and writing: the report on standard output (--check), the summary,
 // then what --drop-dead and --resolve make of the list.
 Conversion::Step checkStep(const Options& options)
 {
     return [&options](Stations& stations, Report& report) {
+        const int jobs = jobsAllowed(options.check.jobs);
+        if (jobs < options.check.jobs)
+            err() << "tunerix: warning: " << jobs << " jobs at once, not " << options.check.jobs
+                  << ": the system lets this process open too few files for more\n";
+        const auto line = [&](qsizetype i, const CheckResult& result) {
+            return u"%1\t%2\t%3\t%4\t%5"_s.arg(i + 1).arg(
+                statusName(result.status), withVisibleControls(result.detail),
+                withVisibleControls(stations.titel(i)),
+                withVisibleControls(withoutPassword(stations.url(i))));
+        };
         QList<CheckResult> results;
-        {
-            Progress progress(!options.quiet && isTerminal(stderr));
-            results = checkStations(stations, options.check, std::ref(progress));
+        qsizetype known = 0;
+        Progress progress(!options.quiet && isTerminal(stderr));
+        CheckEvents events;
+        events.progress = std::ref(progress);
+        events.known = [&](qsizetype i, const CheckResult& result) {
+            known = i + 1;
+            if (!options.report || g_reportLost)
+                return;
+            progress.clear();
+            out() << line(i, result) << '\n' << Qt::flush;
+            if (out().status() != QTextStream::Ok)
+                g_reportLost = true;
+        };
+        events.stop = [] { return interruptCame(); };
+        deferInterrupt(true);
+        results = checkStations(stations, options.check, events);
+        deferInterrupt(false);
+        progress.clear();
+        if (interruptCame()) {
+            // What was known, then the summary of it; the process ends as SIGINT ends it.
+            err() << checkSummary(results.first(known)) << "; interrupted, "
+                  << stationCount(stations.size() - known) << " not checked\n"
+                  << Qt::flush;
+            endAsInterrupted();
         }
-        if (options.report) {
-            for (qsizetype i = 0; i < stations.size(); ++i) {
-                const CheckResult& result = results[i];
-                out() << i + 1 << '\t' << statusName(result.status) << '\t'
-                      << withVisibleControls(result.detail) << '\t'
-                      << withVisibleControls(stations.titel(i)) << '\t'
-                      << withVisibleControls(stations.url(i)) << '\n';
-            }
-            out().flush();
-        }
+        if (g_reportLost)
+            throw ConversionError(u"cannot write to standard output"_s);
         if (!options.quiet)
             err() << checkSummary(results) << '\n';
         if (!options.dropDead && !options.resolve)
             return;
+        // Each station left out, named, after its second look.
+        if (options.dropDead) {
+            for (qsizetype i = 0; i < stations.size(); ++i) {
+                if (isDeadEnd(results[i].status))
+                    err() << "tunerix: left out: " << line(i, results[i]) << '\n';
+            }
+        }
         const QString name =
             options.files.size() == 1 ? QFileInfo(options.files.first()).fileName() : u"the list"_s;
         stations = applyCheck(stations, results, options.dropDead, options.resolve, name, report);
@@ -531,14 +571,43 @@ public:
     QString lastMessage;
 };
 
+// Before minutes of checking: the folder the target goes to takes files (made when it is
+// --output-dir's and missing).
+std::optional<int> refuseUnwritableTarget(const Options& options)
+{
+    if (!options.target || options.toStandardOutput)
+        return std::nullopt;
+    const QString folder =
+        options.output.isEmpty() ? options.outputDir : QFileInfo(options.output).absolutePath();
+    const PathKind kind = pathKind(folder);
+    if (kind == PathKind::Missing)
+        return fail(folder, u"no such folder"_s);
+    if (kind != PathKind::Directory)
+        return fail(folder, u"is not a folder"_s);
+    if (!mayWriteIn(folder))
+        return fail(folder, u"is a folder that takes no new files"_s);
+    return std::nullopt;
+}
+
 int run(Options options)
 {
-    for (QString& file : options.files) {
-        if (file != u"-"_s)
-            continue;
-        if (!takeStandardInput())
-            return fail(u"-"_s, u"standard input cannot be read"_s);
-        file = g_standardInput->path();
+    try {
+        for (QString& file : options.files) {
+            if (file == u"-"_s) {
+                file = takeStream(0, u"standard input"_s);
+                continue;
+            }
+            // A pipe (<(curl …), /dev/stdin) read as standard input is.
+            if (pathKind(file) == PathKind::Other) {
+                const int descriptor = openStream(file);
+                if (descriptor < 0)
+                    return fail(file, u"is not a regular file"_s);
+                file = takeStream(descriptor, QDir::toNativeSeparators(file));
+            }
+        }
+    } catch (const ConversionError& error) {
+        err() << "tunerix: " << withVisibleControls(error.message()) << '\n';
+        return 1;
     }
     for (const QString& file : options.files) {
         const PathKind kind = pathKind(file);
@@ -548,6 +617,15 @@ int run(Options options)
             return fail(file, u"is not a regular file"_s);
         if (!namesExistingFile(file))
             return fail(file, u"no such file"_s);
+    }
+    // --output-dir names a folder to write into: made when missing, as mkdir -p makes it (where
+    // it cannot be, the writer says why).
+    if (options.target && !options.toStandardOutput && options.output.isEmpty() &&
+        pathKind(options.outputDir) == PathKind::Missing)
+        QDir().mkpath(options.outputDir);
+    if (options.checking()) {
+        if (const std::optional<int> refused = refuseUnwritableTarget(options))
+            return *refused;
     }
 
     CliUser user;
@@ -621,9 +699,21 @@ QStringList arguments(int argc, char* argv[])
 
 } // namespace
 
+// Qt's own words (a network reply's internal warnings) are no lines of ours.
+void quietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Whether what went to standard output reached it: a full disk or a closed descriptor is a
+// failure, not a report lost with exit 0.
+bool standardOutputWritten()
+{
+    out().flush();
+    return out().status() == QTextStream::Ok && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
 int main(int argc, char* argv[])
 {
     handleSignals();
+    qInstallMessageHandler(quietQt);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"tunerix"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNERIX_VERSION));
@@ -642,8 +732,12 @@ int main(int argc, char* argv[])
         out() << "tunerix " << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
-    const int status = run(std::get<Options>(parsed));
-    out().flush();
+    int status = run(std::get<Options>(parsed));
+    if (!standardOutputWritten()) {
+        if (!g_reportLost)
+            err() << "tunerix: cannot write to standard output\n";
+        status = 1;
+    }
     err().flush();
     return status;
 }

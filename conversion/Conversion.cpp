@@ -115,7 +115,7 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
                 const Stations stations = read(source, &rejected);
                 if (rejected)
                     break;
-                const QString fileName = QFileInfo(source.path).fileName();
+                const QString fileName = sourceName(source.path);
                 const auto firstOfItsAddress = [&](qsizetype i) {
                     const qsizetype seen = addresses.size();
                     addresses.insert(trimmedBlanks(stations.urlWtf8(i, scratch)).toByteArray());
@@ -189,8 +189,7 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
     UserMessage finished{kFinishedMessage, {}, describe(m_report), false};
     for (const LookAlike& file : m_lookAlikes)
         finished.details.append(u"%1, read as %2, looks like %3"_s.arg(
-            withVisibleControls(QFileInfo(file.path).fileName()), file.readAs->entry,
-            file.looksLike->entry));
+            withVisibleControls(sourceName(file.path)), file.readAs->entry, file.looksLike->entry));
     if (!m_writtenPath.isEmpty()) {
         finished.informative = writtenSummary();
         if (const qsizetype changed = m_report.changedStations(); changed > 0) {

@@ -18,6 +18,8 @@ class SourceHead;
 using Reader = Stations (*)(const QString& path, Report& report);
 // Whether a file's first bytes are of a kind.
 using Looks = bool (*)(const SourceHead& head);
+// The same kind read from bytes that are no file (a server's answer); the list owns its texts.
+using Parser = Stations (*)(QByteArrayView bytes, const QString& fileName, Report& report);
 using Writer = void (*)(const Stations& stations, const QString& path, Report& report);
 // The same file's bytes handed to a sink (standard output); false when the sink failed.
 using Serializer = bool (*)(const Stations& stations, const QString& fileName, Report& report,
@@ -36,6 +38,8 @@ struct SourceFormat {
     // Detection asks this whether a file is of this kind; nullptr where the name alone tells
     // (mpc-be, whose file is kavelo's).
     Looks looks = nullptr;
+    // The playlists a server may hand out in place of a stream.
+    Parser parse = nullptr;
 };
 
 struct TargetFormat {

@@ -25,6 +25,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::LiteralAmpersand:
     case Notice::Kind::AnsiXml:
     case Notice::Kind::SlowKept:
+    case Notice::Kind::BusyKept:
         return Effect::None;
     case Notice::Kind::LineBreaks:
     case Notice::Kind::NulAsBlank:
@@ -254,8 +255,12 @@ QString sentence(const Notice& n)
         return u"%1 kept that did not answer in time: a slow server is not a dead one"_s.arg(
                    stationCount(n.count)) +
                first(n);
+    case Notice::Kind::BusyKept:
+        return u"%1 kept whose server was busy: a full server is not a dead one"_s.arg(
+                   stationCount(n.count)) +
+               first(n);
     case Notice::Kind::PlaylistResolved:
-        return u"%1 whose address serves a playlist given the playlist's first stream"_s.arg(
+        return u"%1 whose address serves a playlist given the stream of it that played"_s.arg(
                    stationCount(n.count)) +
                first(n);
     }

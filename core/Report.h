@@ -37,6 +37,7 @@ struct Notice {
                              // former one, detail: the new one)
         NoStreamAnswered,    // a dead or not-audio station left out (--drop-dead)
         SlowKept,            // a station that did not answer in time, kept (--drop-dead)
+        BusyKept,            // a station whose server was busy, kept (--drop-dead)
         PlaylistResolved,    // a playlist address replaced by its first stream (--resolve)
     };
     Kind kind = Kind::MissingAddress;

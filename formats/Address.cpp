@@ -11,6 +11,20 @@ qsizetype addressStart(QByteArrayView address)
     return i;
 }
 
+bool hasNoAddress(QByteArrayView address)
+{
+    const qsizetype first = addressStart(address);
+    if (first == address.size())
+        return true;
+    qsizetype end = address.size();
+    while (end > first && addressStart(address.sliced(end - 1, 1)) == 1)
+        --end;
+    const QByteArrayView text = address.sliced(first, end - first);
+    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+           text.back() == text.front() &&
+           addressStart(text.sliced(1, text.size() - 2)) == text.size() - 2;
+}
+
 bool isRelativeAddress(QByteArrayView address)
 {
     if (address.isEmpty() || address[0] == '/' || address[0] == '\\')

@@ -35,12 +35,10 @@ bool isRelativeAddress(QByteArrayView address);
 // breaks and NULs, which writers write as blanks (or a profile cuts at); its size when it is all
 // blank.
 qsizetype addressStart(QByteArrayView address);
-// A station without an address: nothing but blanks, line breaks and NULs. The playlist writers
+// A station without an address: nothing but blanks, line breaks and NULs, or quotes around
+// nothing (which PLS and the favourites files read back as no address). The playlist writers
 // leave it out (PLS keeps its numbered slot), and say so.
-inline bool hasNoAddress(QByteArrayView address)
-{
-    return addressStart(address) == address.size();
-}
+bool hasNoAddress(QByteArrayView address);
 
 // An address for a file in the ANSI code page: every character the code page cannot hold as its
 // UTF-8 bytes percent-encoded (an IRI made a URI, RFC 3987 3.1), an unpaired surrogate as U+FFFD's,

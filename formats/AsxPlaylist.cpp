@@ -186,7 +186,7 @@ Stations parseAsx(QByteArrayView bytes, const QString& path, Report& report)
     if (bytes.size() >= 16 && std::memcmp(bytes.data(), kAsfHeader, 16) == 0)
         throw ConversionError(u"%1 is a Windows Media file, not an ASX playlist"_s.arg(
             QDir::toNativeSeparators(path)));
-    const QString fileName = QFileInfo(path).fileName();
+    const QString fileName = sourceName(path);
     AsxReader reader(fileName, report);
     const std::optional<QByteArray> mended = forgiven(bytes, fileName, report);
     parseXml(mended ? QByteArrayView(*mended) : bytes, path, u"an ASX playlist"_s, isAsxRoot,

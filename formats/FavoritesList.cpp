@@ -250,7 +250,7 @@ bool writeFavorites(const Stations& stations, const QString& fileName, Report& r
 
 Stations ReadFavoritesList(const QString& path, Report& report)
 {
-    return favoritesFromProfile(ProfileText::open(path), QFileInfo(path).fileName(), report);
+    return favoritesFromProfile(ProfileText::open(path), sourceName(path), report);
 }
 
 void WriteFavoritesList(const Stations& stations, const QString& path, Report& report)

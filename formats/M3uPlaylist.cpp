@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -30,12 +32,18 @@ template <typename Char> bool startsWithExtinf(const Char* p, qsizetype n)
     return startsWithTag(p, n, "#EXTINF:");
 }
 
-// HLS: a media playlist lists the segments of one stream, a master playlist its variants.
-enum class Hls { None, Media, Master };
+using Hls = HlsPlaylist::Kind;
 
+// Found at memchr's pace: "-X-" in either case, then the four bytes before it.
 bool mayHoldHlsTags(QByteArrayView text)
 {
-    return text.contains("#EXT-X-") || text.contains("#ext-x-");
+    for (const char* middle : {"-X-", "-x-"}) {
+        for (qsizetype at = text.indexOf(middle); at >= 0; at = text.indexOf(middle, at + 3)) {
+            if (at >= 4 && startsWithAsciiCi(text.sliced(at - 4), "#ext-x-"))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool mayHoldHlsTags(QStringView text)
@@ -102,8 +110,7 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
         stations.referTo(std::move(owner), bytes);
     Hls hls = Hls::None;
     source.visit([&](const auto* units, qsizetype size, auto text) {
-        // Every HLS tag starts so, in capitals: a file without one is no HLS playlist, found at
-        // memchr's pace.
+        // A file without an HLS tag is no HLS playlist.
         if (mayHoldHlsTags(text))
             hls = hlsKind(units, size);
         if (hls == Hls::Media)
@@ -131,6 +138,28 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
 Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report)
 {
     return parseM3u(bytes, fileName, report, {});
+}
+
+HlsPlaylist hlsPlaylist(QByteArrayView bytes)
+{
+    HlsPlaylist playlist;
+    const LineSource source = lineSource(bytes);
+    source.visit([&](const auto* units, qsizetype size, auto text) {
+        if (!mayHoldHlsTags(text))
+            return;
+        playlist.kind = hlsKind(units, size);
+        if (playlist.kind == Hls::None)
+            return;
+        forEachStation(units, size, [&](qsizetype, qsizetype, qsizetype ab, qsizetype ae) {
+            if (++playlist.lines == 1) {
+                if constexpr (std::is_same_v<decltype(text), QStringView>)
+                    playlist.first = text.sliced(ab, ae - ab).toString();
+                else
+                    playlist.first = QString::fromUtf8(text.sliced(ab, ae - ab));
+            }
+        });
+    });
+    return playlist;
 }
 
 bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
@@ -177,7 +206,7 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
 Stations ReadM3uPlaylist(const QString& path, Report& report)
 {
     const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
-    return parseM3u(source->bytes(), QFileInfo(path).fileName(), report, source);
+    return parseM3u(source->bytes(), sourceName(path), report, source);
 }
 
 void WriteM3uPlaylist(const Stations& stations, const QString& path, Report& report)

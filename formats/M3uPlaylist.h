@@ -26,6 +26,17 @@
 Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report);
 Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
                   std::shared_ptr<const void> owner);
+// HLS: a media playlist lists the segments of one stream, a master playlist its variants. Its
+// tags are read in any letter case, as the reader reads them.
+struct HlsPlaylist {
+    enum class Kind { None, Media, Master };
+    Kind kind = Kind::None;
+    qsizetype lines = 0; // its segments or variants
+    QString first;       // the first of them, as written
+};
+// Throws what parseM3u throws for bytes that are no text.
+HlsPlaylist hlsPlaylist(QByteArrayView bytes);
+
 // Hands the file's bytes to sink in pieces; stops when sink returns false.
 bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
               const std::function<bool(QByteArrayView)>& sink);

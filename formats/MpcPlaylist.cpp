@@ -143,7 +143,7 @@ Stations parseMpcPlaylist(QByteArrayView bytes, const QString& path, Report& rep
                           std::shared_ptr<const void> owner)
 {
     const LineSource source = lineSource(bytes);
-    const QString fileName = QFileInfo(path).fileName();
+    const QString fileName = sourceName(path);
     const Report before = report;
     Entries result;
     Stations stations = read(source, bytes, fileName, report, owner, false, &result);

@@ -317,7 +317,12 @@ bool writePlsGeneral(const Stations& stations, const QString& fileName, Report& 
 
 Stations ReadPlsPlaylist(const QString& path, Report& report)
 {
-    return readPls(ProfileText::open(path), QFileInfo(path).fileName(), report);
+    return readPls(ProfileText::open(path), sourceName(path), report);
+}
+
+Stations parsePls(QByteArrayView bytes, const QString& fileName, Report& report)
+{
+    return readPls(ProfileText::fromBytes(bytes.toByteArray()), fileName, report);
 }
 
 void WritePlsPlaylist(const Stations& stations, const QString& path, Report& report)

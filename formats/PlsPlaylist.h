@@ -48,5 +48,7 @@ bool writePlsGeneral(const Stations& stations, const QString& fileName, Report& 
 // Whether a file is PLS: a profile section "playlist", in any letter case.
 bool looksLikePls(const SourceHead& head);
 Stations ReadPlsPlaylist(const QString& path, Report& report);
+// A PLS's bytes that are no file (a server's answer).
+Stations parsePls(QByteArrayView bytes, const QString& fileName, Report& report);
 // Throws ConversionError with the platform's input/output message for the failed step.
 void WritePlsPlaylist(const Stations& stations, const QString& path, Report& report);

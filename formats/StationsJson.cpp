@@ -406,7 +406,7 @@ struct Element {
 Stations parse(QByteArrayView bytes, const QString& path, Report& report,
                std::shared_ptr<const void> owner)
 {
-    const QString fileName = QFileInfo(path).fileName();
+    const QString fileName = sourceName(path);
     JsonReader json(bytes, path);
     if (!json.enterArray())
         throw ConversionError(

@@ -71,7 +71,7 @@ private:
 
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
 {
-    XspfReader reader(QFileInfo(path).fileName(), report);
+    XspfReader reader(sourceName(path), report);
     parseXml(bytes, path, u"an XSPF playlist"_s, isXspfRoot, reader);
     return std::move(reader.stations);
 }
@@ -114,7 +114,7 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
 
 Stations ReadXspfPlaylist(const QString& path, Report& report)
 {
-    XspfReader reader(QFileInfo(path).fileName(), report);
+    XspfReader reader(sourceName(path), report);
     parseXmlFile(path, u"an XSPF playlist"_s, isXspfRoot, reader);
     return std::move(reader.stations);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,8 @@
 namespace native = win32;
 #else
 #include "platform/posix/Files.h"
+
+#include <unistd.h>
 namespace native = posix;
 #endif
 
@@ -498,12 +501,121 @@ OwnTemporaryFile::~OwnTemporaryFile()
     native::releaseTemporary(m_slot);
 }
 
+namespace {
+
+// Never destroyed: a copy held until the program's end outlives every function-local static.
+QHash<QString, QString>& streamCopyNames()
+{
+    static auto* names = new QHash<QString, QString>;
+    return *names;
+}
+
+} // namespace
+
+StreamCopy::StreamCopy(int input, const QString& name) : m_name(name)
+{
+#ifdef Q_OS_WIN
+    const QString folder = QDir::toNativeSeparators(QDir::tempPath());
+#else
+    // As given: Qt names no folder that does not exist.
+    QString folder = qEnvironmentVariable("TMPDIR");
+    if (folder.isEmpty())
+        folder = u"/tmp"_s;
+#endif
+    const auto cannot = [&](const QString& what, native::Error code) {
+        const QString reason = systemReason(systemError(code));
+        throw ConversionError(reason.isEmpty() ? u"%1 %2"_s.arg(name, what)
+                                               : u"%1 %2 (%3)"_s.arg(name, what, reason));
+    };
+#ifdef Q_OS_WIN
+    m_file = std::make_unique<OwnTemporaryFile>(u"standard input"_s);
+    if (m_file->path().isEmpty())
+        cannot(u"cannot be kept in "_s + folder, win32::kPathNotFound);
+    QFile in, kept(m_file->path());
+    if (!in.open(input, QIODevice::ReadOnly) || !kept.open(QIODevice::WriteOnly))
+        cannot(u"cannot be kept in "_s + folder, win32::lastError());
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(piece.data(), piece.size());
+        if (got < 0)
+            cannot(u"cannot be read"_s, win32::lastError());
+        if (got == 0)
+            break;
+        if (kept.write(piece.constData(), got) != got)
+            cannot(u"cannot be kept in "_s + folder, win32::lastError());
+    }
+    if (!kept.flush())
+        cannot(u"cannot be kept in "_s + folder, win32::lastError());
+    m_path = m_file->path();
+#else
+    native::Error error = 0;
+    m_descriptor = posix::unnamedFile(nativePath(folder), &error);
+    if (m_descriptor < 0)
+        cannot(u"cannot be kept in "_s + folder, error);
+    const posix::CopyStatus copied = posix::copyAll(input, m_descriptor, &error);
+    if (copied == posix::CopyStatus::ReadFailed)
+        cannot(u"cannot be read"_s, error);
+    if (copied == posix::CopyStatus::WriteFailed)
+        cannot(u"cannot be kept in "_s + folder, error);
+    m_path = u"/proc/self/fd/%1"_s.arg(m_descriptor);
+#endif
+    streamCopyNames().insert(m_path, m_name);
+}
+
+StreamCopy::~StreamCopy()
+{
+    streamCopyNames().remove(m_path);
+#ifndef Q_OS_WIN
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+#endif
+}
+
+int openStream(const QString& path)
+{
+#ifdef Q_OS_WIN
+    (void)path;
+    return -1;
+#else
+    return posix::openStream(nativePath(path));
+#endif
+}
+
+QString sourceName(const QString& path)
+{
+    return streamCopyNames().value(path, QFileInfo(path).fileName());
+}
+
 void handleSignals()
 {
 #ifdef Q_OS_WIN
     win32::handleConsoleEvents();
 #else
     posix::handleSignals();
+#endif
+}
+
+void deferInterrupt(bool deferred)
+{
+    native::deferInterrupt(deferred);
+}
+
+bool interruptCame()
+{
+    return native::interruptCame();
+}
+
+void endAsInterrupted()
+{
+    native::endAsInterrupted();
+}
+
+long descriptorsLeft()
+{
+#ifdef Q_OS_WIN
+    return -1; // sockets are no descriptors of the C library's there
+#else
+    return posix::descriptorsLeft();
 #endif
 }
 

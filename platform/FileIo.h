@@ -91,6 +91,16 @@ void throwIfSourceChanged();
 // the file-size limit fails as a full disk does; a mapped source cut short is said, not a crash.
 void handleSignals();
 
+// While deferred, SIGINT (on Windows a console's Ctrl+C) ends nothing at once: interruptCame
+// says that it came, and the program ends itself by endAsInterrupted, as the signal would have.
+void deferInterrupt(bool deferred);
+bool interruptCame();
+[[noreturn]] void endAsInterrupted();
+
+// How many more files (sockets among them) this process may open; -1 when the system sets no
+// such bound.
+long descriptorsLeft();
+
 // A file of the program's own in a directory made for it (standard input kept for the readers),
 // which SIGINT, SIGTERM and SIGHUP remove as they remove a replacement's temporary; removed, with
 // its directory, when this goes.
@@ -108,6 +118,35 @@ private:
     QString m_path;
     int m_slot = -1;
 };
+
+// A stream that is no file (standard input, a pipe), copied whole for readers that map their
+// sources. On Linux the copy has no name in any folder from the moment it is opened, so no end of
+// the process (a broken pipe, SIGKILL) leaves it behind; path() names it through its descriptor.
+// Elsewhere it is an OwnTemporaryFile.
+class StreamCopy {
+public:
+    // input: the stream's descriptor; name: what messages call it ("standard input"). Throws
+    // ConversionError("NAME cannot be kept in FOLDER (REASON)") when the temporary folder takes no
+    // copy, and "NAME cannot be read (REASON)" when the stream fails.
+    StreamCopy(int input, const QString& name);
+    ~StreamCopy();
+    StreamCopy(const StreamCopy&) = delete;
+    StreamCopy& operator=(const StreamCopy&) = delete;
+    const QString& path() const { return m_path; }
+    const QString& name() const { return m_name; }
+
+private:
+    QString m_path, m_name;
+    int m_descriptor = -1;
+    std::unique_ptr<OwnTemporaryFile> m_file;
+};
+
+// A descriptor for reading a path that names a pipe (a FIFO, /dev/stdin from one), -1 where it
+// names none (a device is no list) or cannot be opened, and on Windows.
+int openStream(const QString& path);
+
+// What messages call a source: a stream copy's name, else the file's name.
+QString sourceName(const QString& path);
 
 // Reads the file when it can, for the profile layer, whose missing files are simply empty. A file
 // larger than sizeLimit (when not negative) is unreadable; at most maxBytes are read.

@@ -43,6 +43,7 @@ public:
         configuration.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
         configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
         m_tls.setSslConfiguration(configuration);
+        m_tls.setMaxPendingConnections(1024); // a check of many jobs connects at once
         if (!m_tls.listen(QHostAddress::LocalHost))
             m_tlsMissing = u"the TLS server cannot listen: "_qs + m_tls.errorString();
         m_tlsPort = m_tls.serverPort();
@@ -96,11 +97,16 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_requests;
     }
-    // Requests that carried credentials or cookies.
-    int withCredentials() const
+    // The paths of the requests that carried credentials; how many carried cookies.
+    QStringList withCredentials() const
     {
         QMutexLocker lock(&m_mutex);
         return m_withCredentials;
+    }
+    int withCookies() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_withCookies;
     }
     int elsewhereConnections() const
     {
@@ -119,6 +125,7 @@ public:
         m_requests.clear();
         m_elsewhere = 0;
         m_closedWhileSending.clear();
+        m_withCredentials.clear();
     }
 
 protected:
@@ -193,13 +200,15 @@ private:
             if (!request->contains("\r\n\r\n"))
                 return;
             const QString path = QString::fromLatin1(request->split(' ').value(1));
+            QMutexLocker lock(&m_mutex);
             {
-                QMutexLocker lock(&m_mutex);
                 m_requests.append(path);
                 m_heads[path] = *request;
                 const QByteArray head = request->toLower();
-                if (head.contains("\nauthorization:") || head.contains("\ncookie:"))
-                    ++m_withCredentials;
+                if (head.contains("\nauthorization:"))
+                    m_withCredentials.append(path);
+                if (head.contains("\ncookie:"))
+                    ++m_withCookies;
             }
             request->truncate(request->indexOf("\r\n\r\n") + 4);
             answer(socket, path);
@@ -255,11 +264,93 @@ private:
         } else if (path == u"/missing") {
             send("HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n", "not here");
         } else if (path == u"/auth") {
-            send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
-                 "Set-Cookie: session=1\r\n",
+            // Icecast's listener authentication: user "user", password "secret".
+            if (m_heads.value(target).contains("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n")) {
+                socket->write(ok + "Content-Type: audio/mpeg\r\n\r\n");
+                stream(socket, target, mp3);
+            } else {
+                send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
+                     "Set-Cookie: session=1\r\n",
+                     {});
+            }
+        } else if (path == u"/auth-elsewhere") {
+            // The credentials go to this host alone, never to the one it redirects to.
+            send("HTTP/1.1 302 Found\r\nLocation: http://localhost:" + QByteArray::number(m_port) +
+                     "/mp3?from=auth\r\n",
                  {});
         } else if (path == u"/busy") {
             send("HTTP/1.1 503 Service Unavailable\r\n", {});
+        } else if (path == u"/too-many") {
+            send("HTTP/1.1 429 Too Many Requests\r\n", {});
+        } else if (path == u"/full") {
+            socket->write("ICY 400 Server Full\r\n\r\n");
+            socket->disconnectFromHost();
+        } else if (path == u"/flaky") {
+            // Dead at the first look, a stream at the next.
+            if (m_requests.count(target) == 1) {
+                send("HTTP/1.1 404 Not Found\r\n", {});
+            } else {
+                socket->write(ok + "Content-Type: audio/mpeg\r\n\r\n");
+                stream(socket, target, mp3);
+            }
+        } else if (path.startsWith(u"/loop/")) {
+            send("HTTP/1.1 307 Temporary Redirect\r\nLocation: " +
+                     QByteArray(path.endsWith(u"/a") ? "/loop/b" : "/loop/a") + "\r\n",
+                 {});
+        } else if (path == u"/r307" || path == u"/r308") {
+            send("HTTP/1.1 " + path.mid(2).toLatin1() +
+                     " Redirect\r\nLocation: /mp3?from=" + path.mid(1).toLatin1() + "\r\n",
+                 {});
+        } else if (path == u"/empty-mp3") {
+            send(ok + "Content-Type: audio/mpeg\r\n", {});
+        } else if (path == u"/offline-mp3") {
+            send(ok + "Content-Type: audio/mpeg\r\n",
+                 "<html><head><title>Offline</title></head><body>The stream is offline."
+                 "</body></html>\n");
+        } else if (path == u"/headless-mp3") {
+            socket->write(ok + "Content-Type: audio/mpeg\r\n\r\n");
+        } else if (path == u"/m3u-as-mp3") {
+            send(ok + "Content-Type: audio/mpeg\r\n", "#EXTM3U\n" + here + "/mp3\n");
+        } else if (path == u"/live.vclt") {
+            send(ok + "Content-Type: audio/x-vclt\r\n",
+                 "SERVER=Icecast 2.4.4\nSTREAMURL=" + here + "/icy\nTITLE=Live\n");
+        } else if (path == u"/empty.pls") {
+            send(ok + "Content-Type: audio/x-scpls\r\n", "[playlist]\nNumberOfEntries=0\n");
+        } else if (path == u"/error.pls" || path == u"/error.m3u") {
+            send(ok + "Content-Type: " +
+                     (path.endsWith(u".pls") ? "audio/x-scpls" : "audio/x-mpegurl") + "\r\n",
+                 "<html>\n<body>\n<h1>404 Not Found</h1>\n</body>\n</html>\n");
+        } else if (path == u"/foo") {
+            socket->write(ok + "Content-Type: audio/x-foo\r\n\r\n");
+            stream(socket, path, QByteArray(1000, '\x01'));
+        } else if (path == u"/idle.pls") {
+            send(ok + "Content-Type: audio/x-scpls\r\n",
+                 "[playlist]\nNumberOfEntries=1\nFile1=" + here + "/idle.mp3\n");
+        } else if (path == u"/second.pls") {
+            send(ok + "Content-Type: audio/x-scpls\r\n",
+                 "[playlist]\nNumberOfEntries=2\nFile1=" + here + "/idle.mp3\nFile2=" + here +
+                     "/icy\n");
+        } else if (path == u"/evil.pls") {
+            send(ok + "Content-Type: audio/x-scpls\r\n",
+                 "[playlist]\nNumberOfEntries=2\nFile1=file:///etc/passwd\n"
+                 "File2=smb://127.0.0.1/share/a.mp3\n");
+        } else if (path == u"/chunk-ext.pls") {
+            socket->write(ok +
+                          "Transfer-Encoding: chunked\r\n\r\n"
+                          "b;name=value\r\n[playlist]\n\r\n" +
+                          QByteArray::number(11 + here.size(), 16) + "\r\nFile1=" + here +
+                          "/aac\n\r\n0\r\n\r\n");
+            socket->disconnectFromHost();
+        } else if (path == u"/master.m3u8") {
+            send(ok + "Content-Type: application/vnd.apple.mpegurl\r\n",
+                 "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nlive.m3u8\n");
+        } else if (path == u"/lower.m3u8") {
+            send(ok + "Content-Type: application/x-mpegurl\r\n",
+                 "#extm3u\n#ext-x-targetduration:10\n#extinf:10,\nseg1.ts\n");
+        } else if (path == u"/seg1.ts") {
+            QByteArray packet(188, '\xFF');
+            packet[0] = 0x47;
+            send(ok + "Content-Type: video/mp2t\r\n", packet.repeated(8));
         } else if (path.startsWith(u"/hop/")) {
             // /hop/CHAIN/N: N redirects, the last to /mp3?from=CHAIN.
             const QStringList parts = path.split(u'/');
@@ -315,6 +406,7 @@ private:
     QHash<QString, QByteArray> m_heads;
     int m_elsewhere = 0;
     int m_mute = 0;
-    int m_withCredentials = 0;
+    QStringList m_withCredentials;
+    int m_withCookies = 0;
     QHash<QString, bool> m_closedWhileSending;
 };

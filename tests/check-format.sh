@@ -3,7 +3,7 @@
 #   check-format.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
-files=$(find core platform formats conversion ui cli tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) | sort)
+files=$(find core platform formats conversion check ui cli tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) | sort)
 if ! clang-format --dry-run -Werror $files; then
     echo "not formatted: run clang-format -i on the files above"
     exit 1

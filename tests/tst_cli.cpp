@@ -48,6 +48,7 @@ private slots:
     void severalFilesOneFails();
     void standardStreams_data();
     void standardStreams();
+    void pipesAsSources();
     void shortOptionsAndQuiet();
     void extensionOfAnotherKindWarns();
     void sourceIsNotOverwritten_data();
@@ -159,9 +160,9 @@ void TestCli::failures_data()
         << u"tunerix: %1/bad.txt: Error, check your radio.txt and the format: Radioname;URL line "
            u"1\n"_s;
     QTest::newRow("writer failure gets its full stop")
-        << QStringList{u"--from"_s,       u"radio-txt"_s, u"--to"_s,     u"kavelo"_s,
-                       u"--output-dir"_s, u"missing"_s,   u"radio.txt"_s}
-        << u"tunerix: In %1/missing/favorites.cfg kann nicht geschrieben werden. (No such file or "
+        << QStringList{u"--from"_s,       u"radio-txt"_s,         u"--to"_s,     u"kavelo"_s,
+                       u"--output-dir"_s, u"radio.txt/missing"_s, u"radio.txt"_s}
+        << u"tunerix: In %1/radio.txt/missing/favorites.cfg kann nicht geschrieben werden. (Not a "
            u"directory)\n"_s;
     QTest::newRow("no station, the kind it looks like")
         << QStringList{u"--from"_s, u"pls"_s, u"--to"_s, u"kavelo"_s, u"radio.txt"_s}
@@ -649,6 +650,32 @@ void TestCli::standardStreams()
     QVERIFY2(empty.err.startsWith(u"tunerix: No station found in standard input read as pls"_s),
              qPrintable(empty.err));
     QCOMPARE(entries(m_path), (QStringList{u"out.file"_s, u"radio.txt"_s}));
+}
+
+// A pipe named as a source is read as standard input is; messages name each stream as the user
+// did, never the copy the readers read.
+void TestCli::pipesAsSources()
+{
+    const QByteArray list = "A;http://a\r\n";
+    const Run piped = tunerix({u"-t"_s, u"m3u"_s, u"-o"_s, u"-"_s, u"/dev/stdin"_s}, m_path, list);
+    QVERIFY2(piped.status == 0, qPrintable(piped.err));
+    QCOMPARE(piped.outBytes, QByteArray("#EXTM3U\n#EXTINF:-1,A\nhttp://a\n"));
+    const Run binary = tunerix({u"-f"_s, u"m3u"_s, u"-t"_s, u"pls"_s, u"-o"_s, u"x.pls"_s, u"-"_s},
+                               m_path, QByteArray("#EXTM3U\n\0", 9));
+    QCOMPARE(binary.status, 1);
+    QVERIFY2(binary.err.startsWith(u"tunerix: standard input: not a text file"_s),
+             qPrintable(binary.err));
+    QVERIFY2(!binary.err.contains(u"/proc/"_s) && !binary.err.contains(u"tunerix-"_s),
+             qPrintable(binary.err));
+    // An address that PLS reads back as none is none: the old list stays.
+    writeBytes(m_dir->filePath(u"kept.pls"_s), "[playlist]\nFile1=http://kept/\n");
+    const Run quoted =
+        tunerix({u"-f"_s, u"json"_s, u"-t"_s, u"pls"_s, u"-o"_s, u"kept.pls"_s, u"-"_s}, m_path,
+                R"([{"title": "A", "url": "\"\""}])");
+    QCOMPARE(quoted.status, 1);
+    QVERIFY2(quoted.err.contains(u"has an address; nothing was written"_s), qPrintable(quoted.err));
+    QCOMPARE(readBytes(m_dir->filePath(u"kept.pls"_s)), "[playlist]\nFile1=http://kept/\n");
+    QFile::remove(m_dir->filePath(u"kept.pls"_s));
 }
 
 void TestCli::shortOptionsAndQuiet()

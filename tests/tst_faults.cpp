@@ -205,6 +205,13 @@ void TestFaults::writerFailures()
                       QStringList{s.source});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        if (fault == Fault::MissingDirectory) {
+            // The command line makes --output-dir's folder, as mkdir -p does (the window never
+            // writes into a folder that is not there).
+            QCOMPARE(cli.exitCode(), 0);
+            QVERIFY(QFile::exists(s.target));
+            return;
+        }
         QCOMPARE(cli.exitCode(), 1);
         const bool named = message.contains(u"%1"_s);
         const QString line = u"tunerix: "_s + (named ? QString() : s.target + u": "_s) +

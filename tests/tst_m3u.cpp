@@ -141,6 +141,18 @@ void TestM3u::hlsPlaylists()
     QCOMPARE(errorOf(parseM3u, media), refusal);
     QCOMPARE(errorOf(parseM3u, "#EXTM3U\n#ext-x-media-sequence:7\nchunk.aac\n"), refusal);
     QCOMPARE(errorOf(parseM3u, utf16le(QString::fromLatin1(media))), refusal);
+    // Tags in any letter case, as players read them.
+    QCOMPARE(errorOf(parseM3u, "#EXTM3U\n#Ext-X-TargetDuration:10\nseg.ts\n"), refusal);
+    QCOMPARE(errorOf(parseM3u, utf16le(QString::fromLatin1(media).toLower())), refusal);
+    // What the check asks of one: its kind, and its first segment or variant.
+    const HlsPlaylist lower =
+        hlsPlaylist("#extm3u\n#ext-x-targetduration:10\n#extinf:9,\na.ts\nb.ts\n");
+    QCOMPARE(lower.kind, HlsPlaylist::Kind::Media);
+    QCOMPARE(lower.lines, 2);
+    QCOMPARE(lower.first, u"a.ts"_s);
+    QCOMPARE(hlsPlaylist("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n").kind,
+             HlsPlaylist::Kind::Master);
+    QCOMPARE(hlsPlaylist("#EXTM3U\nhttp://a/\n").kind, HlsPlaylist::Kind::None);
     // A master playlist: the variants of one stream, read and said.
     Report report;
     const Stations variants =

@@ -65,7 +65,9 @@ private slots:
     void standardOutputAppends();
     void signalsLeaveNoTemporary_data();
     void signalsLeaveNoTemporary();
+    void standardInputLeavesNoTemporary_data();
     void standardInputLeavesNoTemporary();
+    void standardInputCopy();
     void fileSizeLimitIsAFullDisk();
     void ownerModeAndAttributesKept();
     void ownerThatCannotBeKeptIsSaid();
@@ -171,9 +173,19 @@ void TestReplace::signalsLeaveNoTemporary()
     QCOMPARE(readBytes(m_dir->filePath(u"radio.m3u8"_s)), previous);
 }
 
+void TestReplace::standardInputLeavesNoTemporary_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
+    QTest::newRow("SIGKILL") << SIGKILL;
+}
+
 void TestReplace::standardInputLeavesNoTemporary()
 {
-    // Standard input waits in a file of the program's own; a signal while it waits takes it along.
+    // Standard input waits in a file that no folder names, so no end of the process, not even
+    // one no handler sees, leaves it behind.
+    QFETCH(int, signal);
     const QString tmp = m_dir->filePath(u"tmp"_s);
     QVERIFY(QDir().mkpath(tmp));
     QProcess process;
@@ -183,14 +195,42 @@ void TestReplace::standardInputLeavesNoTemporary()
     process.setWorkingDirectory(m_path);
     process.start(QStringLiteral(TUNERIX_CLI), {u"-t"_s, u"m3u"_s, u"-o"_s, u"-"_s, u"-"_s});
     QVERIFY(process.waitForStarted());
-    process.write("A;http://a\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QDirIterator(tmp, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext(),
-        30000);
-    ::kill(pid_t(process.processId()), SIGTERM);
+    process.write(QByteArray("A;http://a\r\n").repeated(100000));
+    QVERIFY(process.waitForBytesWritten(30000));
+    QTest::qWait(300); // copying what came
+    ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(entries(tmp), QStringList());
+}
+
+// A pipe cut short downstream ends the program with its copy of standard input gone too; a
+// temporary folder that takes no copy is said with its name and the system's reason.
+void TestReplace::standardInputCopy()
+{
+    const QString tmp = m_dir->filePath(u"tmp"_s);
+    QVERIFY(QDir().mkpath(tmp));
+    writeBytes(m_dir->filePath(u"big.txt"_s), QByteArray("A;http://a\r\n").repeated(200000));
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TMPDIR"_s, tmp);
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(m_path);
+    shell.start(u"sh"_s,
+                {u"-c"_s, u"cat big.txt | '%1' -t m3u -o - - | head -c 100 >/dev/null"_s.arg(
+                              QStringLiteral(TUNERIX_CLI))});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(entries(tmp), QStringList());
+
+    environment.insert(u"TMPDIR"_s, m_dir->filePath(u"no such folder"_s));
+    shell.setProcessEnvironment(environment);
+    shell.start(u"sh"_s, {u"-c"_s, u"echo 'A;http://a' | '%1' -t m3u -o - -"_s.arg(
+                                       QStringLiteral(TUNERIX_CLI))});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardError()),
+             u"tunerix: standard input cannot be kept in %1 (No such file or directory)\n"_s.arg(
+                 m_dir->filePath(u"no such folder"_s)));
 }
 
 void TestReplace::fileSizeLimitIsAFullDisk()

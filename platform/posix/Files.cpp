@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
 #include <linux/magic.h>
+#include <memory>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -239,8 +242,15 @@ void removeTemps()
     }
 }
 
+std::atomic<bool> g_interruptDeferred{false};
+std::atomic<bool> g_interruptCame{false};
+
 void onEndingSignal(int signal)
 {
+    if (signal == SIGINT && g_interruptDeferred.load()) {
+        g_interruptCame.store(true); // SA_RESETHAND: the next one ends the process
+        return;
+    }
     const int saved = errno;
     removeTemps();
     errno = saved;
@@ -355,6 +365,99 @@ std::string userName(unsigned uid)
 }
 
 } // namespace
+
+void deferInterrupt(bool deferred)
+{
+    g_interruptDeferred.store(deferred);
+}
+
+bool interruptCame()
+{
+    return g_interruptCame.load();
+}
+
+void endAsInterrupted()
+{
+    removeTemps();
+    ::signal(SIGINT, SIG_DFL);
+    raise(SIGINT);
+    std::_Exit(130);
+}
+
+int unnamedFile(const std::string& folder, Error* error)
+{
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        *error = errno;
+        return -1;
+    }
+    // A file system without O_TMPFILE: a name for as long as it takes to open it.
+    std::string name = folder + "/tunerix-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    unlink(name.c_str());
+    return fd;
+}
+
+int openStream(const std::string& path)
+{
+    struct stat st;
+    if (!usable(path) || stat(path.c_str(), &st) != 0 ||
+        !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return -1; // a device is no list, and may never end
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+CopyStatus copyAll(int from, int to, Error* error)
+{
+    static constexpr std::size_t kPiece = 1 << 20;
+    std::unique_ptr<char[]> piece(new char[kPiece]);
+    for (;;) {
+        const ssize_t got = ::read(from, piece.get(), kPiece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = errno;
+            return CopyStatus::ReadFailed;
+        }
+        if (got == 0)
+            return CopyStatus::Done;
+        for (ssize_t at = 0; at < got;) {
+            const ssize_t put = ::write(to, piece.get() + at, std::size_t(got - at));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                *error = errno;
+                return CopyStatus::WriteFailed;
+            }
+            at += put;
+        }
+    }
+}
+
+long descriptorsLeft()
+{
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    long open = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds))
+            open += entry->d_name[0] != '.';
+        closedir(fds);
+        --open; // the listing's own
+    } else {
+        for (int fd = 0; fd < int(limit.rlim_cur) && fd < 4096; ++fd)
+            open += fcntl(fd, F_GETFD) != -1;
+    }
+    const long left = long(limit.rlim_cur) - open;
+    return left > 0 ? left : 0;
+}
 
 void handleSignals()
 {

@@ -105,6 +105,26 @@ private:
 // ignoring stay ignored.
 void handleSignals();
 
+// While deferred, SIGINT ends nothing: interruptCame says that it came, once, and the program
+// ends itself (a second SIGINT ends it at once).
+void deferInterrupt(bool deferred);
+bool interruptCame();
+// Ends the process as SIGINT does.
+[[noreturn]] void endAsInterrupted();
+
+// A file for the program's own bytes in that folder that no folder names (O_TMPFILE, else made
+// and unlinked at once), open for reading and writing; -1 with *error set when none can be made.
+int unnamedFile(const std::string& folder, Error* error);
+// A pipe's path (a FIFO, a socket, /dev/stdin from one) opened for blocking reads; -1 where it
+// names no pipe or cannot be opened.
+int openStream(const std::string& path);
+// Every byte of one descriptor into another, from the start.
+enum class CopyStatus { Done, ReadFailed, WriteFailed };
+CopyStatus copyAll(int from, int to, Error* error);
+
+// How many more files this process may open, -1 when the system sets no bound.
+long descriptorsLeft();
+
 // A file of the program's own (and the directory made for it, when not empty) that the ending
 // signals remove too: a slot, -1 when every slot is taken; releaseTemporary forgets it.
 int holdTemporary(const std::string& file, const std::string& directory);

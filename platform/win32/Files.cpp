@@ -80,9 +80,47 @@ void releaseTemporary(int slot)
     releaseTemp(slot);
 }
 
+namespace {
+
+volatile LONG g_interruptDeferred = 0;
+volatile LONG g_interruptCame = 0;
+
+BOOL WINAPI onInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT || !g_interruptDeferred || g_interruptCame)
+        return FALSE;
+    InterlockedExchange(&g_interruptCame, 1);
+    return TRUE;
+}
+
+} // namespace
+
+Error lastError()
+{
+    return GetLastError();
+}
+
 void handleConsoleEvents()
 {
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    // Asked first: handlers run from the last one set.
+    SetConsoleCtrlHandler(onInterrupt, TRUE);
+}
+
+void deferInterrupt(bool deferred)
+{
+    InterlockedExchange(&g_interruptDeferred, deferred ? 1 : 0);
+}
+
+bool interruptCame()
+{
+    return g_interruptCame != 0;
+}
+
+void endAsInterrupted()
+{
+    onConsoleEvent(CTRL_C_EVENT);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 InputFile::InputFile(const std::wstring& path)

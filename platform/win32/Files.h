@@ -10,6 +10,9 @@ namespace win32 {
 
 // A Windows error code, as GetLastError gives it.
 using Error = unsigned long;
+// GetLastError's, for callers that include no Windows header.
+Error lastError();
+constexpr Error kPathNotFound = 3; // ERROR_PATH_NOT_FOUND
 
 // A file opened for reading, with reading shared: a file another program holds open for writing,
 // or without sharing, cannot be opened.
@@ -76,6 +79,11 @@ void releaseTemporary(int slot);
 // For the programs' start: a console's control events remove the temporaries of replacements
 // under way before the process ends as it would have.
 void handleConsoleEvents();
+// While deferred, a console's Ctrl+C ends nothing: interruptCame says that it came, and the
+// program ends itself.
+void deferInterrupt(bool deferred);
+bool interruptCame();
+[[noreturn]] void endAsInterrupted();
 
 // Whether a file can be created in the directory (directory ends with "\\"): a probe file is made
 // and goes again at once. Access rights, not the read-only attribute, decide that for a directory.
