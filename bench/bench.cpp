@@ -8,6 +8,8 @@
 
 #include "CheckBench.h"
 
+#include "check/StationCheck.h"
+
 #include "conversion/Formats.h"
 #include "core/Report.h"
 #include "core/Stations.h"
@@ -493,42 +495,78 @@ double cpSeconds(const QString& source, const QString& dir)
     return best;
 }
 
-// tunerix --check of n stations, each its own address on the stream server, 16 at a time: its
-// wall time beside n / 16 x the answer time, and its peak, which the stations hardly move.
+// The stations of the check's rows: n, each its own address on the stream server.
+QString checkList(const QString& dir, const QString& scheme, quint16 port, qint64 n)
+{
+    const QString list = dir + u"/check-%1-%2.m3u8"_s.arg(scheme).arg(n);
+    QFile file(list);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(list));
+    QByteArray text = "#EXTM3U\n";
+    for (qint64 i = 0; i < n; ++i)
+        text += "#EXTINF:-1,Station " + QByteArray::number(i) + '\n' + scheme.toLatin1() +
+                "://127.0.0.1:" + QByteArray::number(port) + "/s" + QByteArray::number(i) + '\n';
+    file.write(text);
+    return list;
+}
+
+// The check of a list in this process, trusting the bench's own certificate, as tunerix --check
+// runs it (https needs the trust, which the command line gives no server).
+int checkOperation(const QString& list)
+{
+    QFile certificate(QStringLiteral(TUNERIX_BENCH_DATA "/ec.pem"));
+    if (!certificate.open(QIODevice::ReadOnly))
+        return 1;
+    CheckSettings settings;
+    settings.trusted = QSslCertificate::fromData(certificate.readAll());
+    Report report;
+    const Stations stations = ReadM3uPlaylist(list, report);
+    const QList<CheckResult> results = checkStations(stations, settings);
+    std::printf("%s\n", qPrintable(checkSummary(results)));
+    return 0;
+}
+
+// tunerix --check of n stations over http, and the same check of n https stations: each wall
+// time beside n / 16 x the answer time, and each peak.
 void checkRows(const QString& dir, int answerMs, const QList<qint64>& sizes)
 {
-    StreamServer server(answerMs);
+    // An elliptic-curve key, whose handshakes the server's one thread makes fast enough that
+    // the check, not the server, sets the pace.
+    StreamServer server(answerMs, QStringLiteral(TUNERIX_BENCH_DATA "/ec.pem"),
+                        QStringLiteral(TUNERIX_BENCH_DATA "/ec-key.pem"));
     std::printf("\ntunerix --check against a stream server on 127.0.0.1 that answers in %d ms;\n"
-                "16 jobs, so at best stations / 16 x %d ms; best of three.\n\n",
+                "16 jobs, so at best stations / 16 x %d ms; best of three. https: the same check\n"
+                "in a process of the bench's that trusts the server's certificate.\n\n",
                 answerMs, answerMs);
-    std::printf("%-24s %9s %9s %9s %7s %9s %11s\n", "operation", "stations", "time ms", "ideal ms",
-                "x ideal", "peak MB", "requests");
-    for (const qint64 n : sizes) {
-        const QString list = dir + u"/check-%1.m3u8"_s.arg(n);
-        {
-            QFile file(list);
-            if (!file.open(QIODevice::WriteOnly))
-                qFatal("cannot write %s", qPrintable(list));
-            QByteArray text = "#EXTM3U\n";
-            for (qint64 i = 0; i < n; ++i)
-                text += "#EXTINF:-1,Station " + QByteArray::number(i) +
-                        "\nhttp://127.0.0.1:" + QByteArray::number(server.port()) + "/s" +
-                        QByteArray::number(i) + '\n';
-            file.write(text);
+    std::printf("%-24s %9s %9s %9s %7s %9s %11s %9s\n", "operation", "stations", "time ms",
+                "ideal ms", "x ideal", "peak MB", "requests", "all ok");
+    const QString self = QCoreApplication::applicationFilePath();
+    for (const QString& scheme : {u"http"_s, u"https"_s}) {
+        for (const qint64 n : sizes) {
+            const bool https = scheme == u"https"_s;
+            const QString list =
+                checkList(dir, scheme, https ? server.tlsPort() : server.port(), n);
+            ProcessRun best{1e9, 0};
+            const long long before = server.requests();
+            bool allOk = true;
+            for (int run = 0; run < 3; ++run) {
+                QByteArray summary;
+                const ProcessRun r =
+                    https ? runProcess({self, u"--check-op"_s, list}, {}, &summary)
+                          : runProcess({QStringLiteral(TUNERIX_CLI), u"--check"_s, list});
+                if (https)
+                    allOk = allOk && summary.contains(QByteArray::number(n) + " ok");
+                best.seconds = qMin(best.seconds, r.seconds);
+                best.peakBytes = qMax(best.peakBytes, r.peakBytes);
+            }
+            const double ideal = double(n) / 16 * answerMs / 1e3;
+            std::printf("%-24s %9lld %9.1f %9.1f %7.2f %9.1f %11lld %9s\n",
+                        https ? "check https" : "check http", static_cast<long long>(n),
+                        best.seconds * 1e3, ideal * 1e3, best.seconds / ideal,
+                        double(best.peakBytes) / 1e6, (server.requests() - before) / 3,
+                        https ? (allOk ? "yes" : "NO") : "");
+            std::fflush(stdout);
         }
-        ProcessRun best{1e9, 0};
-        const long long before = server.requests();
-        for (int run = 0; run < 3; ++run) {
-            const ProcessRun r = runProcess({QStringLiteral(TUNERIX_CLI), u"--check"_s, list});
-            best.seconds = qMin(best.seconds, r.seconds);
-            best.peakBytes = qMax(best.peakBytes, r.peakBytes);
-        }
-        const double ideal = double(n) / 16 * answerMs / 1e3;
-        std::printf("%-24s %9lld %9.1f %9.1f %7.2f %9.1f %11lld\n", "check",
-                    static_cast<long long>(n), best.seconds * 1e3, ideal * 1e3,
-                    best.seconds / ideal, double(best.peakBytes) / 1e6,
-                    (server.requests() - before) / 3);
-        std::fflush(stdout);
     }
 }
 
@@ -540,6 +578,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == u"--op")
         return runOperation(args[2], args[3].toLongLong(), args[4]);
+    if (args.size() == 3 && args[1] == u"--check-op")
+        return checkOperation(args[2]);
 
     QList<qint64> sizes{10000, 100000, 1000000};
     QString base;

@@ -143,11 +143,10 @@ private:
 
 class TlsExchange final : public Exchange {
 public:
-    TlsExchange(const QUrl& url, const QByteArray& authorization,
+    TlsExchange(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& authorization,
                 const QList<QSslCertificate>& trusted, qint64 maxBytes, Events events)
         : Exchange(std::move(events)), m_maxBytes(maxBytes)
     {
-        m_manager.setProxy(QNetworkProxy::NoProxy);
         QNetworkRequest request(url);
 #if QT_CONFIG(ssl)
         if (!trusted.isEmpty()) {
@@ -176,7 +175,8 @@ public:
         request.setRawHeader("Accept-Encoding", "identity");
         if (!authorization.isEmpty())
             request.setRawHeader("Authorization", authorization);
-        m_reply = m_manager.get(request);
+        m_reply = manager.get(request);
+        m_reply->setParent(this);
         m_reply->setReadBufferSize(maxBytes);
         connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { takeHead(); });
         connect(m_reply, &QNetworkReply::readyRead, this, [this] { read(); });
@@ -187,12 +187,6 @@ public:
                 m_tlsErrors.append(error.errorString());
         });
 #endif
-    }
-
-    // The reply goes before its client, which waits for its thread to end.
-    ~TlsExchange() override
-    {
-        delete m_reply;
     }
 
     void stop() override
@@ -263,7 +257,6 @@ private:
         }
     }
 
-    QNetworkAccessManager m_manager;
     QNetworkReply* m_reply = nullptr;
     qint64 m_maxBytes;
     qint64 m_read = 0;
@@ -273,11 +266,43 @@ private:
 
 } // namespace
 
+// ---- The jobs' https clients ----------------------------------------------------------------
+
+struct TlsClients::Client {
+    // A client's connection cache keeps something of every host it asked; so many requests,
+    // then a new client.
+    static constexpr int kRequests = 64;
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager{
+        nullptr, [](QNetworkAccessManager* m) { m->deleteLater(); }};
+    int requests = 0;
+};
+
+TlsClients::TlsClients(int jobs) : m_clients(size_t(qMax(jobs, 1))) {}
+
+TlsClients::~TlsClients() = default;
+
+QNetworkAccessManager& TlsClients::client(int job)
+{
+    std::unique_ptr<Client>& client = m_clients[size_t(job)];
+    if (!client)
+        client = std::make_unique<Client>();
+    // A replaced client goes after the exchanges that used it: their deletion was asked first.
+    if (!client->manager || client->requests >= Client::kRequests) {
+        client->manager.reset(new QNetworkAccessManager);
+        client->manager->setProxy(QNetworkProxy::NoProxy);
+        client->requests = 0;
+    }
+    ++client->requests;
+    return *client->manager;
+}
+
 Exchange::Handle Exchange::start(const QUrl& url, const QByteArray& authorization,
+                                 const std::function<QNetworkAccessManager&()>& tls,
                                  const QList<QSslCertificate>& trusted, qint64 maxBytes,
                                  Events events)
 {
     if (url.scheme() == u"https"_s)
-        return Handle(new TlsExchange(url, authorization, trusted, maxBytes, std::move(events)));
+        return Handle(
+            new TlsExchange(tls(), url, authorization, trusted, maxBytes, std::move(events)));
     return Handle(new PlainExchange(url, authorization, maxBytes, std::move(events)));
 }

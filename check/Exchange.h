@@ -17,8 +17,25 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QNetworkAccessManager;
 class QSslCertificate;
+
+// The https clients of a check, one for each job: a client shares one TLS context among its
+// connections to a host (OpenSSL 3 makes a context dearly, under locks every thread contends for),
+// and is replaced after a few requests, so that what it keeps of them stays bounded; all go with
+// the check.
+class TlsClients {
+public:
+    explicit TlsClients(int jobs);
+    ~TlsClients();
+    QNetworkAccessManager& client(int job);
+
+private:
+    struct Client;
+    std::vector<std::unique_ptr<Client>> m_clients;
+};
 
 class Exchange : public QObject {
 public:
@@ -38,11 +55,11 @@ public:
     };
     using Handle = std::unique_ptr<Exchange, Release>;
     // url: http or https, without user information; authorization: the value of the field to
-    // send (Basic credentials), or empty; trusted: the certificates https trusts besides the
-    // system's. At most maxBytes are read of the answer, its head included. An https exchange
-    // holds a client of its own, released with it, so that one open for each job is all the
-    // TLS side holds.
+    // send (Basic credentials), or empty; tls: the job's client for https; trusted: the
+    // certificates https trusts besides the system's. At most maxBytes are read of the answer,
+    // its head included.
     static Handle start(const QUrl& url, const QByteArray& authorization,
+                        const std::function<QNetworkAccessManager&()>& tls,
                         const QList<QSslCertificate>& trusted, qint64 maxBytes, Events events);
 
 protected:

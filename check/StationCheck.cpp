@@ -95,6 +95,8 @@ struct Run {
     const CheckSettings& settings;
     const CheckEvents& events;
     QEventLoop loop;
+    std::unique_ptr<TlsClients> tls;
+    std::vector<int> freeJobs;
 
     // The list's distinct addresses: the first station of each, how many have it, and their
     // order by address for finding a playlist's entry among them.
@@ -174,7 +176,7 @@ struct Run {
 // it first), then, for a playlist, its first entries until one plays; all within its time.
 class Probe : public QObject {
 public:
-    Probe(Run& run, qsizetype address) : m_run(run), m_address(address)
+    Probe(Run& run, qsizetype address, int job) : m_run(run), m_address(address), m_job(job)
     {
         run.probes.insert(this);
         m_timer.setSingleShot(true);
@@ -242,9 +244,10 @@ private:
             finalLeaf(CheckStatus::Dead, reason);
         };
         events.noResources = [this](const QString& reason) { noDescriptor(reason); };
-        m_exchange =
-            Exchange::start(url, sameOrigin(url, m_origin) ? m_authorization : QByteArray(),
-                            m_run.settings.trusted, m_run.settings.maxBytes, std::move(events));
+        m_exchange = Exchange::start(
+            url, sameOrigin(url, m_origin) ? m_authorization : QByteArray(),
+            [this]() -> QNetworkAccessManager& { return m_run.tls->client(m_job); },
+            m_run.settings.trusted, m_run.settings.maxBytes, std::move(events));
     }
 
     void takeHead(const Head& head)
@@ -432,6 +435,7 @@ private:
         m_exchange.reset();
         m_timer.stop();
         m_run.probes.remove(this);
+        m_run.freeJobs.push_back(m_job);
         m_run.stationKnown(m_address, std::move(result));
         m_run.probeEnded();
         deleteLater();
@@ -439,6 +443,7 @@ private:
 
     Run& m_run;
     const qsizetype m_address;
+    const int m_job;
     QTimer m_timer;
     bool m_finished = false;
     // The leaf under way
@@ -538,7 +543,7 @@ void Run::startMore()
 {
     if (events.stop && events.stop())
         return loop.quit();
-    while (active < cap && !queue.empty()) {
+    while (active < cap && !queue.empty() && !freeJobs.empty()) {
         const qsizetype address = queue.front();
         queue.pop_front();
         if (done[size_t(address)])
@@ -549,7 +554,9 @@ void Run::startMore()
             continue;
         }
         ++active;
-        new Probe(*this, address);
+        const int job = freeJobs.back();
+        freeJobs.pop_back();
+        new Probe(*this, address, job);
     }
     if (active == 0 && queue.empty() && outOfDescriptors.empty())
         endOfPass();
@@ -631,6 +638,9 @@ QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& 
     run.leaves.resize(size_t(distinct));
     run.done.resize(size_t(distinct));
     run.cap = jobsAllowed(qMax(1, settings.jobs));
+    run.tls = std::make_unique<TlsClients>(run.cap);
+    for (int job = run.cap - 1; job >= 0; --job)
+        run.freeJobs.push_back(job);
     for (qsizetype address = 0; address < distinct; ++address) {
         if (std::optional<CheckResult> known = target(run.urlOf(address)).result) {
             run.leaves[size_t(address)].state = Leaf::State::Final;
@@ -653,6 +663,7 @@ QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& 
         poll.stop();
         // What a stop left under way goes now, its connections closed.
         qDeleteAll(std::exchange(run.probes, {}));
+        run.tls.reset(); // its clients after their exchanges, whose deletion was asked first
         // The probes' last deleteLater and the exchanges' are due now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
