@@ -123,8 +123,13 @@ cli)
     }
     sample=$(windows_path "$source_dir/samples/radio.txt")
     expect "gone.txt: no such file" --to pls "$(windows_path "$scratch/gone.txt")"
+    # A missing --output-dir is made; one that cannot be (below a file) fails as the writer says.
+    "$wine" "$programs/tunerix.exe" --to pls --output-dir "$(windows_path "$scratch/made/here")" \
+        "$sample" </dev/null >/dev/null 2>&1 && [ -f "$scratch/made/here/radio.pls" ] ||
+        fail "a missing --output-dir was not made"
+    echo "[playlist]" >"$scratch/afile"
     expect "radio.pls: Ungültiger Dateiname." --to pls --output-dir \
-        "$(windows_path "$scratch/missing")" "$sample"
+        "$(windows_path "$scratch/afile/missing")" "$sample"
     mkdir "$scratch/readonly"
     echo "[playlist]" >"$scratch/readonly/radio.pls"
     chmod a-w "$scratch/readonly/radio.pls" # Wine's read-only attribute
