@@ -22,6 +22,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -57,10 +58,17 @@ QTextStream& err()
 // their sources; messages name each as the user did.
 std::vector<std::unique_ptr<StreamCopy>> g_streams;
 
-// A text for the user: each copy named as its stream.
+// A text for the user: each copy named as its stream (the longer paths first, so that
+// /proc/self/fd/5 takes nothing of /proc/self/fd/50).
 QString forUser(QString text)
 {
+    std::vector<const StreamCopy*> copies;
     for (const auto& copy : g_streams)
+        copies.push_back(copy.get());
+    std::sort(copies.begin(), copies.end(), [](const StreamCopy* a, const StreamCopy* b) {
+        return a->path().size() > b->path().size();
+    });
+    for (const StreamCopy* copy : copies)
         text.replace(QDir::toNativeSeparators(copy->path()), copy->name());
     return text;
 }
@@ -555,7 +563,7 @@ Conversion::Step checkStep(const Options& options)
             }
         }
         const QString name =
-            options.files.size() == 1 ? QFileInfo(options.files.first()).fileName() : u"the list"_s;
+            options.files.size() == 1 ? sourceName(options.files.first()) : u"the list"_s;
         stations = applyCheck(stations, results, options.dropDead, options.resolve, name, report);
         if (stations.isEmpty())
             throw ConversionError(u"all %1 left out: no stream answered; nothing was written"_s.arg(

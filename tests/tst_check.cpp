@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,6 +50,7 @@ private slots:
     void descriptorLimit_data();
     void descriptorLimit();
     void reportStreams();
+    void interrupted();
     void commandLineTargets();
     void commandLine();
     void commandLineWritesTheCheckedList();
@@ -730,6 +733,29 @@ void TestCheck::reportStreams()
     QVERIFY(process.readLine().startsWith("1\tok\t"));
     QVERIFY(process.waitForFinished(20000));
     QVERIFY(process.readAll().startsWith("2\ttimeout\t"));
+}
+
+// Ctrl-C: what is known, its summary, then the end SIGINT brings.
+void TestCheck::interrupted()
+{
+#ifdef Q_OS_WIN
+    SKIP_THE_COMMAND_LINE_ON_WINDOWS();
+#else
+    writeBytes(m_dir.filePath(u"stuck.pls"_s),
+               plsOf({m_server->url(u"/mp3"_s), m_server->url(u"/silent?ctrl-c"_s),
+                      m_server->url(u"/mp3?after"_s)}));
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral(TUNERIX_CLI),
+                  {u"--check"_s, u"-j"_s, u"1"_s, u"--timeout"_s, u"60"_s, u"stuck.pls"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 20000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QVERIFY(process.readAllStandardOutput().startsWith("1\tok\t"));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             u"1 station: 1 ok; interrupted, 2 stations not checked\n"_s);
+#endif
 }
 
 // Where the check's list goes: a missing --output-dir is made, a folder that takes nothing is
