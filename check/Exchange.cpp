@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -105,7 +106,12 @@ public:
                 return fail(m_socket->errorString());
             }
         });
-        m_socket->connectToHost(url.host(), quint16(url.port(80)));
+        // From the event loop: a connection that fails at once (refused on this host, no
+        // descriptor) then fails after start() returned, never from within it.
+        QTimer::singleShot(0, this, [this, host = url.host(), port = quint16(url.port(80))] {
+            if (!done())
+                m_socket->connectToHost(host, port);
+        });
     }
 
     void stop() override

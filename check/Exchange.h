@@ -39,7 +39,7 @@ private:
 
 class Exchange : public QObject {
 public:
-    // An event may stop the exchange; it is deleted later.
+    // An event may stop the exchange; it is deleted later. None comes before start() returned.
     struct Events : AnswerEvents {
         // The system had no socket for it (no file descriptor left): nothing was asked.
         std::function<void(const QString& reason)> noResources;

@@ -330,6 +330,10 @@ private:
             send(ok + "Content-Type: audio/x-scpls\r\n",
                  "[playlist]\nNumberOfEntries=2\nFile1=" + here + "/idle.mp3\nFile2=" + here +
                      "/icy\n");
+        } else if (path == u"/refused-first.pls") {
+            send(ok + "Content-Type: audio/x-scpls\r\n",
+                 "[playlist]\nNumberOfEntries=2\nFile1=" + refusedUrl().toLatin1() +
+                     "?entry\nFile2=" + here + "/mp3\n");
         } else if (path == u"/evil.pls") {
             send(ok + "Content-Type: audio/x-scpls\r\n",
                  "[playlist]\nNumberOfEntries=2\nFile1=file:///etc/passwd\n"

@@ -13,12 +13,14 @@ struct Run {
     QByteArray outBytes;
 };
 
+// program: tunerix itself, or another that runs it (a shell that sets a limit first).
 inline Run tunerix(const QStringList& arguments, const QString& workingDirectory,
-                   const QByteArray& input = {})
+                   const QByteArray& input = {},
+                   const QString& program = QStringLiteral(TUNERIX_CLI))
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(TUNERIX_CLI), arguments);
+    process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(60000);

@@ -168,6 +168,8 @@ QList<TestCheck::Row> TestCheck::rows() const
         u"PLS of 1 entry; %1/idle\\.mp3: HTTP 404 Not Found"_s.arg(here));
     row("PLS, the second entry plays", url("/second.pls"), "ok",
         u"PLS of 2 entries; %1/icy: ICY 200 OK, .*"_s.arg(here));
+    row("PLS, the first entry refused at once", url("/refused-first.pls"), "ok",
+        u"PLS of 2 entries; %1/mp3: audio/mpeg"_s.arg(here));
     row("PLS of file: and smb:", url("/evil.pls"), "skipped",
         u"PLS of 2 entries; file:///etc/passwd: file: is not asked; "
         "smb://127\\.0\\.0\\.1/share/a\\.mp3: smb: is not asked"_s);
@@ -456,21 +458,6 @@ void TestCheck::secondLook()
     QCOMPARE(m_server->requests().count(u"/mp3?second"_s), 1);
 }
 
-// A long list whose connections all fail at once is no recursion as deep as the list.
-void TestCheck::connectionsFailingAtOnce()
-{
-    Stations list;
-    const QString refused = m_server->refusedUrl();
-    for (int i = 0; i < 10000; ++i)
-        list.append(u"x"_s, refused + u"?%1"_s.arg(i));
-    CheckSettings settings;
-    settings.jobs = 256;
-    const QList<CheckResult> results = checkStations(list, settings);
-    QCOMPARE(results.size(), list.size());
-    for (const CheckResult& result : results)
-        QCOMPARE(result.detail, u"connection refused"_s);
-}
-
 // The HTTP answer's grammar, a byte at a time and at once alike.
 void TestCheck::httpAnswer_data()
 {
@@ -663,6 +650,22 @@ void TestCheck::progressOnATerminal()
     QVERIFY2(QRegularExpression(u"\r {20}\r2 stations: 2 ok"_s).match(seen).hasMatch(),
              qPrintable(seen));
     QCOMPARE(readBytes(m_dir.filePath(u"report.txt"_s)).count('\n'), 2);
+}
+
+// A long list whose connections fail at once (no descriptor left for a socket) is no recursion
+// as deep as the list: the next station starts from the event loop.
+void TestCheck::connectionsFailingAtOnce()
+{
+    SKIP_THE_COMMAND_LINE_ON_WINDOWS();
+    QStringList addresses;
+    for (int i = 0; i < 10000; ++i)
+        addresses.append(m_server->refusedUrl() + u"?%1"_s.arg(i));
+    writeBytes(m_dir.filePath(u"refused.pls"_s), plsOf(addresses));
+    const Run run = tunerix({u"-c"_s, u"ulimit -n 64 && exec '%1' --check -j 256 refused.pls"_s.arg(
+                                          QStringLiteral(TUNERIX_CLI))},
+                            m_dir.path(), {}, u"sh"_s);
+    QVERIFY2(run.status == 0, qPrintable(run.err.right(2000)));
+    QCOMPARE(run.out.count(u"\tdead\tconnection refused\t"_s), 10000);
 }
 
 // Short of descriptors, jobs are held to what the system allows, and no station that plays is
