@@ -89,7 +89,9 @@ struct Options {
     bool toStandardOutput = false;
     bool unique = false;
     bool quiet = false;
-    QStringList files; // absolute, or "-" for standard input
+    bool noClobber = false; // cp -n: an existing target stays, nothing is written
+    bool backup = false;    // cp --backup: the old target kept as NAME~
+    QStringList files;      // absolute, or "-" for standard input
     // --to names another kind than --output's extension: the extension's kind.
     const TargetFormat* extensionSays = nullptr;
     // The check of the stations: its report (--check), what it does to the list written.
@@ -181,6 +183,8 @@ QString helpText()
            "  -u, --unique           leave out a station whose address an earlier one has\n"
            "  -q, --quiet            no line for what was written, no progress or summary of\n"
            "                         a check (warnings stay)\n"
+           "  -n, --no-clobber       write nothing where the target exists\n"
+           "      --backup           keep the target as it was as NAME~ before replacing it\n"
            "      --check            ask every station's address over the network and print a\n"
            "                         line for each on standard output as soon as it is known:\n"
            "                         number, status (ok, dead, busy, timeout, not-audio,\n"
@@ -247,8 +251,10 @@ Parsed parse(const QStringList& arguments)
     const QCommandLineOption resolve(u"resolve"_s, QString());
     const QCommandLineOption jobs({u"j"_s, u"jobs"_s}, QString(), u"N"_s);
     const QCommandLineOption timeout(u"timeout"_s, QString(), u"S"_s);
+    const QCommandLineOption noClobber({u"n"_s, u"no-clobber"_s}, QString());
+    const QCommandLineOption backup(u"backup"_s, QString());
     parser.addOptions({from, to, outputDir, output, unique, quiet, help, version, check, dropDead,
-                       resolve, jobs, timeout});
+                       resolve, jobs, timeout, noClobber, backup});
     if (!parser.parse(arguments))
         return Usage{parser.errorText()};
     if (parser.isSet(help))
@@ -329,6 +335,13 @@ Parsed parse(const QStringList& arguments)
         options.check.secondLookMs = 3000;
     options.unique = parser.isSet(unique);
     options.quiet = parser.isSet(quiet);
+    options.noClobber = parser.isSet(noClobber);
+    options.backup = parser.isSet(backup);
+    if (options.noClobber && options.backup)
+        return Usage{u"--no-clobber and --backup exclude each other"_s};
+    if ((options.noClobber || options.backup) && (!options.target || options.toStandardOutput))
+        return Usage{
+            u"--%1 is for a target file"_s.arg(options.noClobber ? u"no-clobber"_s : u"backup"_s)};
     options.outputDir = absolute(parser.value(outputDir));
     if (parser.isSet(output) && !toDash) {
         options.output = absolute(parser.value(output));
@@ -573,6 +586,16 @@ Conversion::Step checkStep(const Options& options)
 
 // ---- Running --------------------------------------------------------------------------------
 
+// cp --backup: the target as it was, as NAME~ (replaced atomically itself), once the stations to
+// write are known.
+void keepBackup(const QString& target)
+{
+    if (pathKind(target) != PathKind::RegularFile)
+        return;
+    const QByteArray old = readFile(target);
+    writeFileAtomically(target + u'~', [&](const ByteSink& sink) { return sink(old); });
+}
+
 class CliUser : public ConversionUser {
 public:
     void showMessage(const UserMessage& message) override { lastMessage = message.text; }
@@ -660,6 +683,16 @@ int run(Options options)
                 return fail(targetPath, options.output.isEmpty()
                                             ? u"is the source too; give --output"_s
                                             : u"is the source too; give another --output"_s);
+            if (options.noClobber && pathKind(targetPath) != PathKind::Missing)
+                return fail(targetPath, u"exists; nothing was written (--no-clobber)"_s);
+            if (options.backup)
+                conversion.setBeforeWriting(
+                    [check = options.checking() ? checkStep(options) : Conversion::Step(),
+                     targetPath](Stations& stations, Report& report) {
+                        if (check)
+                            check(stations, report);
+                        keepBackup(targetPath);
+                    });
         }
         outcome = conversion.convert(sources, options.toStandardOutput ? nullptr : options.target,
                                      options.output, options.unique);

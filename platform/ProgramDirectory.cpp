@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <QDir>
+
 #ifdef Q_OS_WIN
 #include "platform/win32/Files.h"
-
-#include <QDir>
 #endif
 
 QString programDirectory()
@@ -41,8 +41,13 @@ QString targetDirectoryFor(const QString& programDirectory, const QString& sourc
     if (!isInstalled && mayWriteIn(programDirectory))
         return withSlash(programDirectory);
     const QString sourceFolder = QFileInfo(sourcePath).absolutePath();
-    // A USB stick, a shared folder, another user's files: the user's own documents then.
-    if (!mayWriteIn(sourceFolder) && !documents.isEmpty() && mayWriteIn(documents))
-        return withSlash(documents);
+    // A USB stick, a shared folder, another user's files: the user's own documents then, made
+    // where a new account has none yet.
+    if (!mayWriteIn(sourceFolder) && !documents.isEmpty()) {
+        if (pathKind(documents) == PathKind::Missing)
+            QDir().mkpath(documents);
+        if (mayWriteIn(documents))
+            return withSlash(documents);
+    }
     return withSlash(sourceFolder);
 }

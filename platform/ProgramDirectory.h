@@ -17,7 +17,7 @@ QString documentsDirectory();
 // Where the window writes its targets: the program directory, when the user may write there and
 // it is not the directory the program is installed into (a portable copy, as the favourites files
 // expect); otherwise the folder of the source file, or when that may not be written either, the
-// documents folder. With its trailing "/".
+// documents folder, made when it does not exist yet. With its trailing "/".
 QString targetDirectoryFor(const QString& programDirectory, const QString& sourcePath,
                            const QString& installedDirectory = installedProgramDirectory(),
                            const QString& documents = documentsDirectory());

@@ -49,6 +49,7 @@ private slots:
     void standardStreams_data();
     void standardStreams();
     void pipesAsSources();
+    void noClobberAndBackup();
     void shortOptionsAndQuiet();
     void extensionOfAnotherKindWarns();
     void sourceIsNotOverwritten_data();
@@ -676,6 +677,35 @@ void TestCli::pipesAsSources()
     QVERIFY2(quoted.err.contains(u"has an address; nothing was written"_s), qPrintable(quoted.err));
     QCOMPARE(readBytes(m_dir->filePath(u"kept.pls"_s)), "[playlist]\nFile1=http://kept/\n");
     QFile::remove(m_dir->filePath(u"kept.pls"_s));
+}
+
+// As cp: -n leaves an existing target and writes nothing, --backup keeps it as NAME~.
+void TestCli::noClobberAndBackup()
+{
+    const QByteArray old = "[playlist]\nFile1=http://old/\n";
+    writeBytes(m_dir->filePath(u"old.pls"_s), old);
+    const Run kept =
+        tunerix({u"-n"_s, u"-t"_s, u"pls"_s, u"-o"_s, u"old.pls"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(kept.status, 1);
+    QCOMPARE(kept.err,
+             u"tunerix: %1/old.pls: exists; nothing was written (--no-clobber)\n"_s.arg(m_path));
+    QCOMPARE(readBytes(m_dir->filePath(u"old.pls"_s)), old);
+    const Run fresh = tunerix(
+        {u"--no-clobber"_s, u"-t"_s, u"pls"_s, u"-o"_s, u"new.pls"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(fresh.status, 0);
+
+    const Run backup =
+        tunerix({u"--backup"_s, u"-t"_s, u"pls"_s, u"-o"_s, u"old.pls"_s, u"radio.txt"_s}, m_path);
+    QVERIFY2(backup.status == 0, qPrintable(backup.err));
+    QCOMPARE(readBytes(m_dir->filePath(u"old.pls~"_s)), old);
+    QCOMPARE(readBytes(m_dir->filePath(u"old.pls"_s)), readBytes(m_dir->filePath(u"new.pls"_s)));
+
+    QCOMPARE(tunerix({u"-n"_s, u"--backup"_s, u"-t"_s, u"pls"_s, u"radio.txt"_s}, m_path).status,
+             2);
+    QCOMPARE(tunerix({u"-n"_s, u"-t"_s, u"pls"_s, u"-o"_s, u"-"_s, u"radio.txt"_s}, m_path).status,
+             2);
+    for (const QString& file : {u"old.pls"_s, u"old.pls~"_s, u"new.pls"_s})
+        QFile::remove(m_dir->filePath(file));
 }
 
 void TestCli::shortOptionsAndQuiet()

@@ -445,11 +445,12 @@ void TestWindow::targetsBesideTheSourceWhenTheProgramDirectoryIsClosed()
 
 void TestWindow::documentsWhenTheSourceFolderIsClosedToo()
 {
-    // Installed, with the source on a read-only stick: the user's documents folder takes it.
+    // Installed, with the source on a read-only stick: the user's documents folder takes it, made
+    // where the account is new and has none.
     const QString program = m_dir->filePath(u"program"_s);
     const QString stick = m_dir->filePath(u"stick"_s);
     const QString home = m_dir->filePath(u"home"_s);
-    QVERIFY(QDir().mkpath(stick) && QDir().mkpath(home + u"/Documents"_s));
+    QVERIFY(QDir().mkpath(stick) && QDir().mkpath(home));
     const QString source = stick + u"/radio.txt"_s;
     QVERIFY(QFile::copy(m_radioTxt, source));
     const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
