@@ -760,20 +760,19 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNERIX_VERSION));
 
     const Parsed parsed = parse(arguments(argc, argv));
+    int status = 0;
     if (const auto* usage = std::get_if<Usage>(&parsed)) {
-        if (usage->error.isEmpty()) {
-            out() << helpText();
-            return 0;
+        if (!usage->error.isEmpty()) {
+            err() << "tunerix: " << withVisibleControls(usage->error) << '\n'
+                  << kUsage << "\nTry 'tunerix --help' for more.\n";
+            return 2;
         }
-        err() << "tunerix: " << withVisibleControls(usage->error) << '\n'
-              << kUsage << "\nTry 'tunerix --help' for more.\n";
-        return 2;
-    }
-    if (std::holds_alternative<Version>(parsed)) {
+        out() << helpText();
+    } else if (std::holds_alternative<Version>(parsed)) {
         out() << "tunerix " << QCoreApplication::applicationVersion() << '\n';
-        return 0;
+    } else {
+        status = run(std::get<Options>(parsed));
     }
-    int status = run(std::get<Options>(parsed));
     if (!standardOutputWritten()) {
         if (!g_reportLost)
             err() << "tunerix: cannot write to standard output\n";

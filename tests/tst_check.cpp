@@ -789,6 +789,10 @@ void TestCheck::commandLineTargets()
     QCOMPARE(full.exitCode(), 1);
     QVERIFY2(full.readAllStandardError().contains("cannot write to standard output"),
              "no word of the lost report");
+    // So for every line of standard output.
+    full.start(QStringLiteral(TUNERIX_CLI), {u"--version"_s});
+    QVERIFY(full.waitForFinished(20000));
+    QCOMPARE(full.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)
