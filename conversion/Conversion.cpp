@@ -49,6 +49,11 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
         stations = source.format->read(source.path, m_report);
     } catch (ConversionError& error) {
         if (error.presentation() != ConversionError::Presentation::MessageBox) {
+            // A reader's refusal of what it cannot read: the kind the content tells, if another.
+            if (!error.systemError().isSet()) {
+                if (const SourceFormat* looksLike = otherKindItLooksLike(source))
+                    error.append(lookAlikeHint(looksLike, error.message()));
+            }
             error.setPathUnlessSet(source.path);
             throw;
         }
@@ -74,9 +79,22 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
         error.setPathUnlessSet(source.path);
         throw error;
     }
-    // A wrong kind may parse all the same (a semicolon list read as M3U): worth a word.
-    if (const SourceFormat* looksLike = otherKindItLooksLike(source))
+    // A wrong kind may parse all the same (a semicolon list read as M3U): worth a word, and
+    // nothing written when not one of its "stations" is an address a player opens.
+    if (const SourceFormat* looksLike = otherKindItLooksLike(source)) {
+        if (!anyUsableAddress(stations, source.path)) {
+            const bool window = m_names == KindNames::WindowEntries;
+            ConversionError error(u"%1 read as %2 gives %3 without a usable address; it looks like "
+                                  u"%4; nothing was written"_s.arg(
+                                      QDir::toNativeSeparators(source.path),
+                                      window ? source.format->entry : source.format->cliName,
+                                      stationCount(stations.size()),
+                                      window ? looksLike->entry : looksLike->cliName));
+            error.setPathUnlessSet(source.path);
+            throw error;
+        }
         m_lookAlikes.append({source.path, source.format, looksLike});
+    }
     return stations;
 }
 
@@ -259,9 +277,38 @@ QString Conversion::noStationMessage(const ConversionSource& source) const
         QDir::toNativeSeparators(source.path),
         window ? source.format->entry : source.format->cliName);
     const SourceFormat* looksLike = otherKindItLooksLike(source);
-    if (!looksLike)
-        return message + u'.';
-    if (window)
-        return message + u". It looks like %1."_s.arg(looksLike->entry);
-    return message + u"; it looks like %1; try --from %1"_s.arg(looksLike->cliName);
+    return looksLike ? message + lookAlikeHint(looksLike) : message + u'.';
+}
+
+// What a file looks like, after a message: in the window a sentence of its own (on a line of
+// its own after an error's text, whose full stop it then needs), at the command line the option
+// to try.
+QString Conversion::lookAlikeHint(const SourceFormat* looksLike, const QString& errorText) const
+{
+    if (m_names != KindNames::WindowEntries)
+        return u"; it looks like %1; try --from %1"_s.arg(looksLike->cliName);
+    const QString sentence = u"It looks like %1."_s.arg(looksLike->entry);
+    if (errorText.isNull())
+        return u". "_s + sentence;
+    return withFullStop(errorText).sliced(errorText.size()) + u"\r\n"_s + sentence;
+}
+
+// Whether any station has an address a player can open: a scheme, or a path to a file that
+// exists (beside the list, when relative).
+bool Conversion::anyUsableAddress(const Stations& stations, const QString& listPath)
+{
+    const QDir folder = QFileInfo(listPath).absoluteDir();
+    QByteArray scratch;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const QByteArrayView url = trimmedBlanks(stations.urlWtf8(i, scratch));
+        if (url.isEmpty())
+            continue;
+        if (schemeLength(url) >= 2)
+            return true;
+        const QString path = stations.url(i).trimmed();
+        if (pathKind(QDir::isAbsolutePath(path) ? path : folder.filePath(path)) !=
+            PathKind::Missing)
+            return true;
+    }
+    return false;
 }

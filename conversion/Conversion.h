@@ -107,6 +107,9 @@ public:
 private:
     Stations read(const ConversionSource& source, bool* rejected);
     QString noStationMessage(const ConversionSource& source) const;
+    // errorText: the error's text the hint follows, or null after a message that ends here.
+    QString lookAlikeHint(const SourceFormat* looksLike, const QString& errorText = {}) const;
+    static bool anyUsableAddress(const Stations& stations, const QString& listPath);
     static const SourceFormat* otherKindItLooksLike(const ConversionSource& source);
     ConversionError noAddressError(const QList<ConversionSource>& sources, qsizetype found) const;
 

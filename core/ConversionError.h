@@ -39,6 +39,12 @@ public:
     }
     // The system's error code behind the message, if any.
     SystemError systemError() const noexcept { return m_systemError; }
+    // More of the text, after it (what the file may be instead).
+    void append(const QString& text)
+    {
+        m_message += text;
+        m_utf8 = m_message.toUtf8();
+    }
     // The source's line (from 1) the failure is at, 0 when none.
     qsizetype line() const noexcept { return m_line; }
     void setLine(qsizetype line) { m_line = line; }

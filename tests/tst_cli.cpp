@@ -790,12 +790,31 @@ void TestCli::sourceIsNotOverwritten()
 
 void TestCli::anotherKindThatParsesIsSaid()
 {
-    // A semicolon list read as M3U parses, into stations that are not what the user meant.
-    const Run run = tunerix({u"--from"_s, u"m3u"_s, u"--to"_s, u"pls"_s, u"radio.txt"_s}, m_path);
+    // A semicolon list read as M3U parses, into stations none of which a player opens: nothing
+    // is written, and the old target stays.
+    writeBytes(m_dir->filePath(u"radio.pls"_s), "[playlist]\r\nfile1=http://kept/\r\n");
+    const Run wrong = tunerix({u"--from"_s, u"m3u"_s, u"--to"_s, u"pls"_s, u"radio.txt"_s}, m_path);
+    QCOMPARE(wrong.status, 1);
+    QCOMPARE(wrong.err, u"tunerix: %1/radio.txt read as m3u gives 4 stations without a usable "
+                        u"address; it looks like radio-txt; nothing was written.\n"_s.arg(m_path));
+    QCOMPARE(readBytes(m_dir->filePath(u"radio.pls"_s)), "[playlist]\r\nfile1=http://kept/\r\n");
+    // Where one of them is an address, the list is written, and what it looks like said.
+    writeBytes(m_dir->filePath(u"mixed.txt"_s), "Jazz;http://a\r\nhttp://b;http://b\r\n");
+    const Run run = tunerix({u"--from"_s, u"m3u"_s, u"--to"_s, u"pls"_s, u"mixed.txt"_s}, m_path);
     QCOMPARE(run.status, 0);
     QCOMPARE(
         run.out,
-        u"Wrote 4 stations to %1/radio.pls (read as m3u; it looks like radio-txt)\n"_s.arg(m_path));
+        u"Wrote 2 stations to %1/radio.pls (read as m3u; it looks like radio-txt)\n"_s.arg(m_path));
+    QFile::remove(m_dir->filePath(u"mixed.txt"_s));
+    QFile::remove(m_dir->filePath(u"radio.pls"_s));
+    // A reader's refusal names what the file is too.
+    writeBytes(m_dir->filePath(u"list.pls"_s), "[playlist]\r\nfile1=http://a\r\n");
+    const Run refused =
+        tunerix({u"--from"_s, u"xspf"_s, u"--to"_s, u"m3u"_s, u"list.pls"_s}, m_path);
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.err, u"tunerix: %1/list.pls is not well-formed XML: line 1, column 1: syntax "
+                          u"error; it looks like pls; try --from pls.\n"_s.arg(m_path));
+
     // The semicolon list's format message, with the line and the kind it looks like.
     writeBytes(m_dir->filePath(u"list.pls"_s), "[playlist]\r\nfile1=http://a\r\n");
     const Run rejected =

@@ -268,12 +268,14 @@ void TestConversion::emptySourceWritesNothing_data()
         QTest::addRow("%s, PLS without entries", qPrintable(kind))
             << kind << noEntries << looks.arg(u"%1", entry, pls);
     }
-    // SQLite refuses what is no database; an empty file is an empty one.
+    // SQLite refuses what is no database, and the line below names what it is; an empty file is
+    // an empty one.
+    const QString alike = u".\r\nIt looks like %1."_s;
     QTest::newRow("foobar, semicolon list")
-        << u"foobar"_s << semicolons << u"file is not a database."_s;
+        << u"foobar"_s << semicolons << u"file is not a database"_s + alike.arg(radioTxt);
     QTest::newRow("foobar, empty") << u"foobar"_s << QByteArray() << u"no such table: radio."_s;
     QTest::newRow("foobar, PLS without entries")
-        << u"foobar"_s << noEntries << u"file is not a database."_s;
+        << u"foobar"_s << noEntries << u"file is not a database"_s + alike.arg(pls);
     // M3U takes every line that is no comment for an address: only a file without one is empty.
     QTest::newRow("m3u, empty") << u"m3u"_s << QByteArray()
                                 << none.arg(u"%1", u"M3U / M3U8 playlist"_s);
@@ -281,13 +283,17 @@ void TestConversion::emptySourceWritesNothing_data()
         << u"m3u"_s << QByteArray("#EXTM3U\n") << none.arg(u"%1", u"M3U / M3U8 playlist"_s);
     QTest::newRow("xspf, PLS without entries")
         << u"xspf"_s << noEntries
-        << u"%1 is not well-formed XML: line 1, column 1: syntax error."_s;
+        << u"%1 is not well-formed XML: line 1, column 1: syntax error"_s + alike.arg(pls);
+    QTest::newRow("asx, PLS without entries")
+        << u"asx"_s << noEntries
+        << u"%1 is not well-formed XML: line 1, column 1: syntax error"_s + alike.arg(pls);
     QTest::newRow("xspf, no tracks")
         << u"xspf"_s
         << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList/></playlist>")
         << none.arg(u"%1", u"XSPF playlist"_s);
     QTest::newRow("json, semicolon list")
-        << u"json"_s << semicolons << u"%1 is not valid JSON: illegal value at offset 0."_s;
+        << u"json"_s << semicolons
+        << u"%1 is not valid JSON: illegal value at offset 0"_s + alike.arg(radioTxt);
     QTest::newRow("json, empty array")
         << u"json"_s << QByteArray("[]") << none.arg(u"%1", u"JSON station list"_s);
 }
@@ -497,7 +503,20 @@ void TestConversion::formatMessageEndsConversionOnly()
     // The program goes on: the next conversion works.
     writeBytes(input, kRadioTxt);
     QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
-    // A kind that parses though the file looks like another: the details say so.
+    // A kind that parses though the file looks like another, into stations none of which a
+    // player opens: nothing is written.
+    try {
+        conversion.convert(findSourceFormat(u"m3u"_s), targetFormat(2));
+        QFAIL("a semicolon list read as M3U was written");
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(),
+                 u"%1 read as M3U / M3U8 playlist gives 2 stations without a usable address; it "
+                 u"looks like Simple Kavelo 0.1 - 0.3; nothing was written"_s.arg(
+                     QDir::toNativeSeparators(input)));
+    }
+    QVERIFY(!QFile::exists(m_out + u"/radio.pls"_s));
+    // One that a player opens: written, and the details say what the file looks like.
+    writeBytes(input, "Jazz;http://a\r\nhttp://b;http://b\r\n");
     QCOMPARE(conversion.convert(findSourceFormat(u"m3u"_s), targetFormat(2)),
              Conversion::Outcome::Completed);
     QVERIFY(user.details.last().contains(
