@@ -120,7 +120,7 @@ struct Run {
     int active = 0, cap = 1;
     std::deque<QPointer<Probe>> outOfDescriptors;
     QSet<Probe*> probes; // under way
-    qsizetype stationsDone = 0, nextKnown = 0, distinctDone = 0;
+    qsizetype stationsDone = 0, nextKnown = 0;
     bool startScheduled = false;
 
     QString urlOf(qsizetype address) const
@@ -499,7 +499,6 @@ void Run::stationKnown(qsizetype address, CheckResult result, bool asked)
         result.detail += u"; so again %1 later"_s.arg(seconds(settings.secondLookMs));
     answers[address] = std::move(result);
     done[size_t(address)] = true;
-    ++distinctDone;
     stationsDone += stationsOf[size_t(address)];
     if (events.progress)
         events.progress(stationsDone, stations.size());
