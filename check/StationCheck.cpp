@@ -2,6 +2,7 @@
 
 #include "check/Exchange.h"
 #include "check/Judge.h"
+#include "core/ConversionError.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -679,6 +680,17 @@ QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& 
     return results;
 }
 
+std::optional<qint64> CheckEstimate::secondsLeft(qsizetype done, qsizetype total)
+{
+    if (m_first < 0)
+        m_first = done;
+    const qsizetype asked = done - m_first;
+    const qint64 elapsed = m_clock.elapsed();
+    if (asked <= 0 || elapsed < 1000)
+        return std::nullopt;
+    return (elapsed * (total - done) / asked + 999) / 1000;
+}
+
 Stations applyCheck(const Stations& stations, const QList<CheckResult>& results, bool dropDead,
                     bool resolve, const QString& fileName, Report& report)
 {
@@ -697,19 +709,22 @@ Stations applyCheck(const Stations& stations, const QList<CheckResult>& results,
     Stations out;
     if (!resolve) {
         out.appendFrom(stations, kept);
-        return out;
-    }
-    for (qsizetype i = 0; i < stations.size(); ++i) {
-        if (!kept(i))
-            continue;
-        const CheckResult& result = results[i];
-        if (result.status == CheckStatus::Ok && !result.stream.isEmpty()) {
-            report.count(Notice::Kind::PlaylistResolved, fileName, i + 1, stations.titel(i));
-            out.append(stations.titel(i), result.stream);
-        } else {
-            out.append(stations.titel(i), stations.url(i));
+    } else {
+        for (qsizetype i = 0; i < stations.size(); ++i) {
+            if (!kept(i))
+                continue;
+            const CheckResult& result = results[i];
+            if (result.status == CheckStatus::Ok && !result.stream.isEmpty()) {
+                report.count(Notice::Kind::PlaylistResolved, fileName, i + 1, stations.titel(i));
+                out.append(stations.titel(i), result.stream);
+            } else {
+                out.append(stations.titel(i), stations.url(i));
+            }
         }
     }
+    if (out.isEmpty() && !stations.isEmpty())
+        throw ConversionError(u"all %1 left out: no stream answered; nothing was written"_s.arg(
+            stationCount(results.size())));
     return out;
 }
 

@@ -8,10 +8,16 @@
 #include "core/Report.h"
 #include "core/Stations.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QSslCertificate>
 
 #include <functional>
+#include <optional>
+
+// How long after the first look a station that would be left out is asked again, when the
+// check leaves stations out.
+constexpr int kDropDeadSecondLookMs = 3000;
 
 struct CheckSettings {
     int jobs = 16;          // requests at once
@@ -44,10 +50,24 @@ int jobsAllowed(int jobs);
 QList<CheckResult> checkStations(const Stations& stations, const CheckSettings& settings,
                                  const CheckEvents& events = {});
 
+// The seconds a check has left, from the rate of the stations asked so far (those known before
+// anything was asked, a repeated address's, left aside): none before a second has passed.
+class CheckEstimate {
+public:
+    CheckEstimate() { m_clock.start(); }
+    std::optional<qint64> secondsLeft(qsizetype done, qsizetype total);
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+private:
+    QElapsedTimer m_clock;
+    qsizetype m_first = -1;
+};
+
 // The list as a conversion writes it after the check: with dropDead, without the stations that
 // are dead or not audio; with resolve, a station whose address served a playlist gets the entry
 // that played (the title kept). Each is counted in report, and what dropDead keeps of the busy
-// and the slow too. fileName names the list in the notices.
+// and the slow too. fileName names the list in the notices. A list of which nothing is left
+// throws ConversionError: writing it would empty the target.
 Stations applyCheck(const Stations& stations, const QList<CheckResult>& results, bool dropDead,
                     bool resolve, const QString& fileName, Report& report);
 

@@ -332,7 +332,7 @@ Parsed parse(const QStringList& arguments)
     // Nothing is left out on one look: a server between two sources, a stream between two
     // songs, answers a few seconds later.
     if (options.dropDead)
-        options.check.secondLookMs = 3000;
+        options.check.secondLookMs = kDropDeadSecondLookMs;
     options.unique = parser.isSet(unique);
     options.quiet = parser.isSet(quiet);
     options.noClobber = parser.isSet(noClobber);
@@ -485,7 +485,7 @@ bool isTerminal(FILE* stream)
 // estimate from the rate of the stations asked so far, once there is one.
 class Progress {
 public:
-    explicit Progress(bool shown) : m_shown(shown) { m_clock.start(); }
+    explicit Progress(bool shown) : m_shown(shown) {}
     ~Progress() { clear(); }
     void clear()
     {
@@ -495,26 +495,21 @@ public:
     }
     void operator()(qsizetype done, qsizetype total)
     {
-        if (m_first < 0)
-            m_first = done; // known before anything was asked
-        if (!m_shown || (done < total && m_clock.elapsed() - m_last < 200))
+        const std::optional<qint64> left = m_estimate.secondsLeft(done, total);
+        if (!m_shown || (done < total && m_estimate.elapsedMs() - m_last < 200))
             return;
-        m_last = m_clock.elapsed();
+        m_last = m_estimate.elapsedMs();
         QString line = u"checked %1/%2 stations"_s.arg(done).arg(total);
-        const qsizetype asked = done - m_first;
-        if (asked > 0 && m_last >= 1000) {
-            const qint64 left = (m_last * (total - done) / asked + 999) / 1000;
-            line += u", %1 s left"_s.arg(left);
-        }
+        if (left)
+            line += u", %1 s left"_s.arg(*left);
         err() << '\r' << line.leftJustified(m_width) << Qt::flush;
         m_width = qMax(m_width, line.size());
     }
 
 private:
     bool m_shown;
-    QElapsedTimer m_clock;
+    CheckEstimate m_estimate;
     qint64 m_last = -1000;
-    qsizetype m_first = -1;
     qsizetype m_width = 0;
 };
 
@@ -578,9 +573,6 @@ Conversion::Step checkStep(const Options& options)
         const QString name =
             options.files.size() == 1 ? sourceName(options.files.first()) : u"the list"_s;
         stations = applyCheck(stations, results, options.dropDead, options.resolve, name, report);
-        if (stations.isEmpty())
-            throw ConversionError(u"all %1 left out: no stream answered; nothing was written"_s.arg(
-                stationCount(results.size())));
     };
 }
 

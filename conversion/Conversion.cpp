@@ -3,6 +3,7 @@
 #include "conversion/Detect.h"
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -46,8 +47,12 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
 {
     Stations stations;
     try {
+        progress::Phase reading(ProgressObserver::Phase::Reading, sourceName(source.path));
         stations = source.format->read(source.path, m_report);
+        reading.finished(stations.size());
     } catch (ConversionError& error) {
+        if (error.presentation() == ConversionError::Presentation::Cancelled)
+            throw;
         if (error.presentation() != ConversionError::Presentation::MessageBox) {
             // A reader's refusal of what it cannot read: the kind the content tells, if another.
             if (!error.systemError().isSet()) {
@@ -73,6 +78,10 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
         m_rejectedPath = source.path;
         *rejected = true;
         return {};
+    }
+    if (stations.isEmpty() && m_emptySourcesNamed && m_severalSources) {
+        m_emptySources.append(source.path);
+        return stations;
     }
     if (stations.isEmpty()) {
         ConversionError error(noStationMessage(source));
@@ -105,6 +114,7 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
     m_report = Report();
     m_writtenPath.clear();
     m_lookAlikes.clear();
+    m_emptySources.clear();
     for (const ConversionSource& source : sources) {
         if (!namesExistingFile(source.path))
             return Outcome::NoSourceFile;
@@ -116,6 +126,7 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
     bool rejected = false;
     const qsizetype reading = std::count_if(sources.begin(), sources.end(),
                                             [](const ConversionSource& s) { return s.format; });
+    m_severalSources = reading > 1;
     try {
         if (reading == 1 && !unique) {
             for (const ConversionSource& source : sources) {
@@ -154,6 +165,15 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
     if (rejected) {
         m_stations = Stations();
         return Outcome::Rejected;
+    }
+    if (m_stations.isEmpty() && !m_emptySources.isEmpty()) {
+        const ConversionSource& first = sources.first();
+        ConversionError error(
+            u"No station found in the %1 files read as %2; nothing was written."_s.arg(
+                QString::number(m_emptySources.size()),
+                m_names == KindNames::WindowEntries ? first.format->entry : first.format->cliName));
+        error.setPathUnlessSet(first.path);
+        throw error;
     }
     try {
         throwIfSourceChanged();
@@ -196,7 +216,10 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
         const QString path =
             targetPath.isEmpty() ? m_targetDirectory + target->fileName : targetPath;
         try {
+            progress::Phase writing(ProgressObserver::Phase::Writing, QFileInfo(path).fileName(),
+                                    m_stations.size());
             target->write(m_stations, path, m_report);
+            writing.finished();
         } catch (ConversionError& error) {
             error.setPathUnlessSet(path);
             throw;
@@ -210,6 +233,11 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
             withVisibleControls(sourceName(file.path)), file.readAs->entry, file.looksLike->entry));
     if (!m_writtenPath.isEmpty()) {
         finished.informative = writtenSummary();
+        if (reading > 1)
+            finished.informative += u" from %1 files"_s.arg(reading);
+        for (const QString& path : m_emptySources)
+            finished.informative +=
+                u"\n%1 gave no station."_s.arg(withVisibleControls(sourceName(path)));
         if (const qsizetype changed = m_report.changedStations(); changed > 0) {
             finished.warning = true;
             finished.informative +=

@@ -75,6 +75,10 @@ public:
     // nothing is written.
     using Step = std::function<void(Stations& stations, Report& report)>;
     void setBeforeWriting(Step step) { m_beforeWriting = std::move(step); }
+    // Of several files, one that yields no station is named in the completion message rather
+    // than ending the conversion (the window's dropped files); only all of them yielding none
+    // does.
+    void setEmptySourcesNamed(bool named) { m_emptySourcesNamed = named; }
 
     const QString& tunerixe() const { return m_tunerixe; }
     void setTunerixe(const QString& path) { m_tunerixe = path; }
@@ -125,4 +129,7 @@ private:
     QString m_rejectedPath;
     QList<LookAlike> m_lookAlikes;
     Step m_beforeWriting;
+    bool m_emptySourcesNamed = false;
+    bool m_severalSources = false;
+    QStringList m_emptySources; // of the last conversion, when named
 };

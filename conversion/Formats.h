@@ -54,6 +54,8 @@ struct TargetFormat {
     QString noun; // "a PLS playlist", for messages
     // The command line prints it on standard output unless --output or --output-dir is given.
     bool standardOutputByDefault = false;
+    // The writer updates the file it finds (the favourites files) rather than replacing it.
+    bool updatesInPlace = false;
 };
 
 // Every kind, the window's first, in list order.

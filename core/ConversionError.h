@@ -13,6 +13,7 @@ public:
         ErrorBox,   // an error: error box, or stderr and exit 1
         MessageBox, // a plain message box that ends the conversion (the semicolon list's format
                     // text)
+        Cancelled,  // the user called the work off: a plain message box, nothing written
     };
 
     explicit ConversionError(QString message, Presentation presentation = Presentation::ErrorBox)

@@ -1,6 +1,7 @@
 #include "core/Stations.h"
 
 #include "core/LargePages.h"
+#include "core/Progress.h"
 #include "core/Wtf8.h"
 
 #include <algorithm>
@@ -184,6 +185,7 @@ void Stations::append(Text titel, Text url)
 {
     const quint64 t = place(titel);
     m_entries.append({t, place(url)});
+    progress::stationsRead(m_entries.size());
 }
 
 void Stations::append(QStringView titel, QStringView url)
@@ -194,6 +196,7 @@ void Stations::append(QStringView titel, QStringView url)
     offset = m_text.size();
     ::appendWtf8(m_text, url);
     m_entries.append({t, placeOwn(offset, m_text.size() - offset)});
+    progress::stationsRead(m_entries.size());
 }
 
 void Stations::appendUtf8(QByteArrayView titel, QByteArrayView url)

@@ -1,6 +1,7 @@
 #include "formats/AsxPlaylist.h"
 
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "core/Wtf8.h"
 #include "formats/Address.h"
 #include "formats/XmlReader.h"
@@ -203,6 +204,7 @@ bool writeAsx(const Stations& stations, const QString& fileName, Report& report,
     qsizetype written = 0;
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
         if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
         bool lineBreak = false, notXml = false;

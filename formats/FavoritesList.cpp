@@ -1,6 +1,7 @@
 #include "formats/FavoritesList.h"
 
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProfileNames.h"
@@ -210,6 +211,7 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
 
     qsizetype number = 0;
     for (qsizetype i = 0; i < firstNew; ++i) {
+        progress::advance(i);
         if (hasAddress(stations.urlText(i), scratch))
             writeStation(model, SectionName(++number), stations, i);
     }
@@ -219,6 +221,7 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
             QByteArray scratch;
             qsizetype n = number;
             for (qsizetype i = firstNew; i < stations.size(); ++i) {
+                progress::advance(i);
                 if (hasAddress(stations.urlText(i), scratch))
                     writeStation(out, SectionName(++n), stations, i);
             }

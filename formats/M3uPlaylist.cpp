@@ -1,6 +1,7 @@
 #include "formats/M3uPlaylist.h"
 
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -171,6 +172,7 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
     QByteArray urlScratch, titelScratch;
     qsizetype written = 0;
     for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
         const QByteArrayView url = stations.urlWtf8(i, urlScratch);
         const QByteArrayView titel = stations.titelWtf8(i, titelScratch);
         // An address of blanks alone would read back as no line at all, and one that starts

@@ -1,6 +1,7 @@
 #include "formats/MpcPlaylist.h"
 
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -172,6 +173,7 @@ bool writeMpcPlaylist(const Stations& stations, const QString& fileName, Report&
     qsizetype written = 0;
     char number[24];
     for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
         if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
         const QByteArrayView n(number, writeDecimal(number, ++written) - number);

@@ -1,6 +1,7 @@
 #include "formats/PlsPlaylist.h"
 
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileInt.h"
@@ -266,6 +267,7 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
         return false;
     const bool direct = !general && ansiIsWindows1252();
     for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
         if (hasNoAddress(url.bytes))
             report.count(Notice::Kind::EmptyFileEntry, fileName, i + 1, stations.titel(i));

@@ -1,6 +1,7 @@
 #include "formats/StationsJson.h"
 
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "core/Wtf8.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
@@ -544,6 +545,7 @@ bool writeStationsJson(const Stations& stations, const QString& fileName, Report
     qsizetype written = 0;
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
         if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
         QByteArray& out = output.pending();

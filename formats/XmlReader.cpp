@@ -10,7 +10,9 @@
 
 #include <expat.h>
 
+#include <exception>
 #include <new>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -103,8 +105,11 @@ public:
         qsizetype at = 0;
         do {
             const qsizetype n = qMin(kPiece, bytes.size() - at);
-            if (XML_Parse(m_parser, bytes.data() + at, int(n), final && at + n == bytes.size()) !=
-                XML_STATUS_OK)
+            const XML_Status status =
+                XML_Parse(m_parser, bytes.data() + at, int(n), final && at + n == bytes.size());
+            if (m_failure)
+                std::rethrow_exception(std::exchange(m_failure, nullptr));
+            if (status != XML_STATUS_OK)
                 return false;
             at += n;
         } while (at < bytes.size());
@@ -143,10 +148,12 @@ private:
                 return;
             }
         }
-        if (self->m_handler->start(self->m_depth, element, attributes)) {
-            self->m_textDepth = self->m_depth;
-            self->m_text.resize(0);
-        }
+        self->guarded([&] {
+            if (self->m_handler->start(self->m_depth, element, attributes)) {
+                self->m_textDepth = self->m_depth;
+                self->m_text.resize(0);
+            }
+        });
     }
 
     static void XMLCALL onEnd(void* data, const XML_Char*)
@@ -157,7 +164,23 @@ private:
             return;
         const bool text = self->m_textDepth == depth;
         self->m_textDepth = 0;
-        self->m_handler->end(depth, text ? QByteArrayView(self->m_text) : QByteArrayView());
+        self->guarded([&] {
+            self->m_handler->end(depth, text ? QByteArrayView(self->m_text) : QByteArrayView());
+        });
+    }
+
+    // An exception must not pass through Expat's C frames: it is kept, the parser stopped, and
+    // thrown again once Expat has returned (the user calling the work off, while stations are
+    // added).
+    template <typename Call> void guarded(Call&& call)
+    {
+        try {
+            call();
+        } catch (...) {
+            m_failure = std::current_exception();
+            m_handler = nullptr;
+            XML_StopParser(m_parser, XML_FALSE);
+        }
     }
 
     static void XMLCALL onText(void* data, const XML_Char* s, int n)
@@ -175,6 +198,7 @@ private:
     QByteArray m_text;
     bool m_rootSeen = false, m_rootTaken = false;
     QString m_root;
+    std::exception_ptr m_failure;
 };
 
 } // namespace

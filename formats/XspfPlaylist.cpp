@@ -1,5 +1,6 @@
 #include "formats/XspfPlaylist.h"
 
+#include "core/Progress.h"
 #include "formats/Address.h"
 #include "formats/XmlReader.h"
 #include "formats/XmlText.h"
@@ -87,6 +88,7 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
     qsizetype written = 0;
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
         // An empty location would point at the playlist itself.
         if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;

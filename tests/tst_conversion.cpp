@@ -4,6 +4,8 @@
 #include "conversion/Detect.h"
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
+#include "core/Progress.h"
+#include "formats/XspfPlaylist.h"
 #include "platform/FileIo.h"
 
 #include <memory>
@@ -69,6 +71,8 @@ private slots:
     void ownOutputToldAsItsKind();
     void favouritesBeyondThePlayersSaid();
     void anyKindIntoAGivenPath();
+    void calledOffLeavesTheTarget_data();
+    void calledOffLeavesTheTarget();
 
 private:
     QTemporaryDir m_dir;
@@ -752,6 +756,96 @@ void TestConversion::anyKindIntoAGivenPath()
     QCOMPARE(entries(m_out), QStringList{u"elsewhere.m3u"_s});
     QCOMPARE(readBytes(path),
              QByteArray("#EXTM3U\n#EXTINF:-1,One\nhttp://one\n#EXTINF:-1,Two\nhttp://two\n"));
+}
+
+namespace {
+
+// Calls the work off at the first step of a phase past its start (no thread: the work runs here).
+class CallingOff : public ProgressObserver {
+public:
+    explicit CallingOff(Phase phase) : m_phase(phase) {}
+    void progress(Phase phase, const QString& name, qsizetype done, qsizetype total,
+                  bool last) override
+    {
+        told.append(u"%1 %2 %3/%4%5"_s.arg(int(phase))
+                        .arg(name)
+                        .arg(done)
+                        .arg(total)
+                        .arg(last ? u" last"_s : QString()));
+        if (phase == m_phase && done > 0 && !last)
+            m_cancelled = true;
+    }
+    bool cancelled() const override { return m_cancelled; }
+    QStringList told;
+
+private:
+    Phase m_phase;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+void TestConversion::calledOffLeavesTheTarget_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<QString>("sourceKind");
+    QTest::addColumn<QString>("targetKind");
+    const int reading = int(ProgressObserver::Phase::Reading);
+    const int writing = int(ProgressObserver::Phase::Writing);
+    QTest::newRow("reading radio-txt") << reading << u"radio-txt"_s << u"pls"_s;
+    // Expat's handlers add the stations: what calls it off must not pass through its C frames.
+    QTest::newRow("reading xspf") << reading << u"xspf"_s << u"pls"_s;
+    QTest::newRow("writing pls") << writing << u"radio-txt"_s << u"pls"_s;
+    QTest::newRow("writing favourites") << writing << u"radio-txt"_s << u"kavelo"_s;
+    QTest::newRow("writing new favourites sections") << writing << u"radio-txt"_s << u"mpc-be"_s;
+}
+
+void TestConversion::calledOffLeavesTheTarget()
+{
+    QFETCH(int, phase);
+    QFETCH(QString, sourceKind);
+    QFETCH(QString, targetKind);
+    const SourceFormat* source = findSourceFormat(sourceKind);
+    const TargetFormat* target = findTargetFormat(targetKind);
+    // 10,000 stations: past the steps at which the work is told.
+    Stations stations;
+    for (int i = 0; i < 10'000; ++i)
+        stations.append(u"S%1"_s.arg(i), u"http://s%1"_s.arg(i));
+    const QString sourcePath = m_out + u"/source"_s;
+    Report ignored;
+    if (sourceKind == u"xspf"_s)
+        WriteXspfPlaylist(stations, sourcePath, ignored);
+    else
+        writeBytes(sourcePath, [&] {
+            QByteArray bytes;
+            for (int i = 0; i < stations.size(); ++i)
+                bytes += stations.titel(i).toUtf8() + ';' + stations.url(i).toUtf8() + "\r\n";
+            return bytes;
+        }());
+    const QString targetPath = m_out + u"/"_s + target->fileName;
+    // An mpc-be file of one section: the stations after it are new sections, written as the
+    // file is.
+    const QByteArray previous = "[001]\r\nPath=http://kept\r\nTitle=Kept\r\n";
+    writeBytes(targetPath, previous);
+
+    RecordingUser user;
+    Conversion conversion(user, m_out, Conversion::KindNames::CommandLine);
+    conversion.setTunerixe(sourcePath);
+    CallingOff observer{ProgressObserver::Phase(phase)};
+    const progress::Observing observing(&observer);
+    try {
+        conversion.convert(source, target);
+        QFAIL(qPrintable(u"not called off: "_s + observer.told.join(u", "_s)));
+    } catch (const ConversionError& error) {
+        QCOMPARE(error.message(), u"Nothing was written."_s);
+        QCOMPARE(error.presentation(), ConversionError::Presentation::Cancelled);
+    }
+    QVERIFY(user.messages.isEmpty());
+    QCOMPARE(readBytes(targetPath), previous);
+    QStringList left = entries(m_out);
+    left.sort();
+    QCOMPARE(left, (QStringList{target->fileName, u"source"_s}));
+    QCOMPARE(observer.told.first(), u"0 source 0/0"_s);
 }
 
 QTEST_GUILESS_MAIN(TestConversion)

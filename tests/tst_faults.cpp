@@ -27,6 +27,7 @@ public:
         messages.append(message.text);
     }
     void error(QWidget*, const QString&, const QString& text) override { errors.append(text); }
+    bool ask(QWidget*, const QString&, const QString&) override { return true; }
     void openUrl(QWidget*, const QUrl&) override {}
     QString answer;
     QStringList messages, errors;

@@ -1,13 +1,17 @@
+#include "CheckServer.h"
 #include "TestSupport.h"
 
 #include "core/ConversionError.h"
 #include "platform/ProgramDirectory.h"
 #include "ui/AppInfo.h"
 #include "ui/ApplicationTitle.h"
+#include "ui/BackgroundWork.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +46,11 @@ public:
     {
         errors.append(title + u" | "_s + text);
     }
+    bool ask(QWidget*, const QString& title, const QString& question) override
+    {
+        questions.append(title + u" | "_s + question);
+        return replace;
+    }
     void openUrl(QWidget* owner, const QUrl& url) override
     {
         owners.append(owner);
@@ -49,6 +58,8 @@ public:
     }
 
     QList<std::optional<QString>> answers;
+    QStringList questions;
+    bool replace = false;
     QStringList startPaths, messages, errors, informative;
     QList<QStringList> details;
     QList<bool> warnings;
@@ -87,6 +98,16 @@ private slots:
     void applicationTitle();
     void link();
     void dropOfOneFile();
+    void severalDroppedFiles();
+    void wrongKindNamesTheFile_data();
+    void wrongKindNamesTheFile();
+    void checkBoxesByKeys();
+    void repeatedStationsLeftOut();
+    void progressTellsEachPhase();
+    void progressBoxAndCancel_data();
+    void progressBoxAndCancel();
+    void stationsThatNoLongerPlayLeftOut();
+    void replaceIsAskedWhereTheUserKeepsFiles();
     void keyboardOnly();
     void closingEndsWithStatusZero();
     void linkIsOneTabStop();
@@ -101,6 +122,28 @@ private:
         return m_form->findChild<QPushButton*>(QString::fromLatin1(name));
     }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void dropFiles(const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_form.get(), &drop);
+    }
+    // An access key, into the active window; it presses its control after a short animation.
+    void toggleByKey(QAbstractButton* box, Qt::Key key)
+    {
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        const bool was = box->isChecked();
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QTRY_COMPARE(box->isChecked(), !was);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakePrompts> m_prompts;
@@ -150,6 +193,10 @@ void TestWindow::controls_data()
                                 << u"<a href=\"%1\">Visit my homepage</a>"_s.arg(
                                        QStringLiteral(TUNERIX_TEST_HOMEPAGE))
                                 << true;
+    QTest::newRow("CheckBox1") << u"CheckBox1"_s << u"QCheckBox"_s << QRect(24, 184, 0, 0)
+                               << u"Leave out &repeated stations"_s << true;
+    QTest::newRow("CheckBox2") << u"CheckBox2"_s << u"QCheckBox"_s << QRect(320, 184, 0, 0)
+                               << u"Leave out stations that no longer &play"_s << true;
 }
 
 void TestWindow::controls()
@@ -171,7 +218,14 @@ void TestWindow::controls()
         QCOMPARE(b->text(), text);
     else if (auto* c = qobject_cast<QComboBox*>(widget))
         QCOMPARE(c->currentText(), text);
+    if (auto* c = qobject_cast<QCheckBox*>(widget)) {
+        QCOMPARE(c->text(), text);
+        QVERIFY(!c->isChecked());
+        QCOMPARE(c->font(), m_form->font());
+    }
     QCOMPARE(widget->isEnabled(), enabled);
+    // Inside the client area, whose size stays.
+    QVERIFY(QRect(QPoint(), m_form->size()).contains(widget->geometry()));
 }
 
 void TestWindow::windowSettings()
@@ -223,10 +277,10 @@ void TestWindow::tabOrderAndFocus()
     QCOMPARE(QApplication::focusWidget(), m_form->ComboBox1);
     QStringList chain;
     QWidget* w = m_form->ComboBox1;
-    for (int i = 0; i < 6; ++i, w = w->nextInFocusChain())
+    for (int i = 0; i < 8; ++i, w = w->nextInFocusChain())
         chain.append(w->objectName());
     QCOMPARE(chain, (QStringList{u"ComboBox1"_s, u"ComboBox2"_s, u"Button1"_s, u"Button2"_s,
-                                 u"Button3"_s, u"LinkLabel1"_s}));
+                                 u"Button3"_s, u"LinkLabel1"_s, u"CheckBox1"_s, u"CheckBox2"_s}));
     QCOMPARE(m_form->Label1->focusPolicy(), Qt::NoFocus);
 }
 
@@ -542,14 +596,308 @@ void TestWindow::dropOfOneFile()
     two.setUrls({QUrl::fromLocalFile(m_radioTxt), QUrl::fromLocalFile(m_radioTxt)});
     one.setUrls({QUrl::fromLocalFile(m_radioTxt)});
     QVERIFY(!drop(&text));
-    QVERIFY(!drop(&two));
     QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(drop(&two)); // several files: see severalDroppedFiles
+    QCOMPARE(m_form->sourceFiles(), (QStringList{m_radioTxt, m_radioTxt}));
     QVERIFY(drop(&one));
     QVERIFY(m_form->Button1->isEnabled());
     QCOMPARE(m_form->conversion()->tunerixe(), m_radioTxt);
     m_prompts->answers = {std::nullopt};
     click("Button2");
     QCOMPARE(m_prompts->startPaths, QStringList{m_radioTxt});
+}
+
+void TestWindow::severalDroppedFiles()
+{
+    const QString a = m_dir->filePath(u"a.txt"_s), empty = m_dir->filePath(u"empty.txt"_s),
+                  b = m_dir->filePath(u"b.txt"_s), pls = m_dir->filePath(u"list.pls"_s);
+    writeBytes(a, "A1;http://a1\r\nA2;http://a2\r\n");
+    writeBytes(empty, {});
+    writeBytes(b, "B1;http://b1\r\n");
+    writeBytes(pls, "[playlist]\r\nFile1=http://p\r\nNumberOfEntries=1\r\n");
+    dropFiles({a, empty, b});
+    QCOMPARE(m_form->sourceFiles(), (QStringList{a, empty, b}));
+    click("Button1");
+    const QString target = m_dir->filePath(u"program/favorites.cfg"_s);
+    QCOMPARE(m_prompts->errors, QStringList());
+    QCOMPARE(m_prompts->informative,
+             QStringList{
+                 u"Wrote 3 stations to %1 from 3 files\nempty.txt gave no station."_s.arg(target)});
+    const QByteArray written = readBytes(target);
+    QVERIFY(written.indexOf("http://a1") < written.indexOf("http://a2"));
+    QVERIFY(written.indexOf("http://a2") < written.indexOf("http://b1"));
+
+    // A file the chosen kind does not fit is refused as it is alone; nothing is written.
+    dropFiles({b, pls});
+    click("Button1");
+    QCOMPARE(m_prompts->messages.size(), 2);
+    QVERIFY2(m_prompts->messages.last().contains(u"It looks like Playlist winamp etc (pls)."_s),
+             qPrintable(m_prompts->messages.last()));
+    QCOMPARE(readBytes(target), written);
+    // Files that all give no station: the error names them.
+    dropFiles({empty, empty});
+    click("Button1");
+    QCOMPARE(m_prompts->errors,
+             QStringList{kTitle + u" | No station found in the 2 files read as Simple Kavelo 0.1 "
+                                  u"- 0.3; nothing was written."_s});
+    QCOMPARE(readBytes(target), written);
+}
+
+void TestWindow::wrongKindNamesTheFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("readAs");
+    QTest::addColumn<QString>("looksLike");
+    QTest::newRow("pls read as xspf")
+        << QByteArray("[playlist]\r\nFile1=http://a\r\nNumberOfEntries=1\r\n") << 6
+        << u"Playlist winamp etc (pls)"_s;
+    QTest::newRow("xspf read as json")
+        << QByteArray("<?xml version=\"1.0\"?><playlist xmlns=\"http://xspf.org/ns/0/\" "
+                      "version=\"1\"><trackList><track><location>http://a</location></track>"
+                      "</trackList></playlist>")
+        << 7 << u"XSPF playlist"_s;
+    QTest::newRow("json read as asx")
+        << QByteArray("[{\"name\": \"A\", \"url\": \"http://a\"}]") << 9 << u"JSON station list"_s;
+    QTest::newRow("asx read as pls")
+        << QByteArray("<asx version=\"3.0\"><entry><ref href=\"http://a\"/></entry></asx>") << 1
+        << u"ASX playlist"_s;
+}
+
+void TestWindow::wrongKindNamesTheFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, readAs);
+    QFETCH(QString, looksLike);
+    const QString source = m_dir->filePath(u"list"_s);
+    writeBytes(source, content);
+    m_prompts->answers = {source};
+    click("Button2");
+    m_form->ComboBox1->setCurrentIndex(readAs);
+    click("Button1");
+    QCOMPARE(m_prompts->errors.size(), 1);
+    const QString error = m_prompts->errors.first();
+    QVERIFY2(error.startsWith(kTitle + u" | "_s) && error.contains(source), qPrintable(error));
+    QVERIFY2(error.endsWith(u"It looks like %1."_s.arg(looksLike)), qPrintable(error));
+    QVERIFY(m_prompts->messages.isEmpty());
+    QCOMPARE(entries(m_dir->filePath(u"program"_s)), QStringList());
+}
+
+void TestWindow::checkBoxesByKeys()
+{
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    // Each access key belongs to one control.
+    QStringList keys;
+    for (const QAbstractButton* b : m_form->findChildren<QAbstractButton*>()) {
+        const qsizetype at = b->text().indexOf(u'&');
+        if (at >= 0)
+            keys.append(b->text().mid(at + 1, 1).toLower());
+    }
+    QCOMPARE(keys.size(), 3);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    toggleByKey(m_form->CheckBox1, Qt::Key_R);
+    QVERIFY(!m_form->CheckBox2->isChecked());
+    toggleByKey(m_form->CheckBox2, Qt::Key_P);
+    QVERIFY(m_form->CheckBox1->isChecked());
+    // Tab from the first reaches the second; Space there unchecks it.
+    m_form->CheckBox1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->CheckBox2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!m_form->CheckBox2->isChecked());
+    QVERIFY(m_form->CheckBox1->isChecked());
+}
+
+void TestWindow::repeatedStationsLeftOut()
+{
+    writeBytes(m_radioTxt, "One;http://one\r\nTwo;http://two\r\nOne again; http://one \r\n");
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    toggleByKey(m_form->CheckBox1, Qt::Key_R);
+    click("Button1");
+    QCOMPARE(m_prompts->errors, QStringList());
+    QCOMPARE(m_prompts->informative.size(), 1);
+    QVERIFY2(m_prompts->informative.first().startsWith(u"Wrote 2 stations to "_s),
+             qPrintable(m_prompts->informative.first()));
+    QVERIFY(m_prompts->warnings.first());
+    QVERIFY2(m_prompts->details.first().join(u'\n').contains(u"One again"_s),
+             qPrintable(m_prompts->details.first().join(u'\n')));
+    // Unchecked again, the next conversion keeps them all.
+    toggleByKey(m_form->CheckBox1, Qt::Key_R);
+    click("Button1");
+    QVERIFY(m_prompts->informative.last().startsWith(u"Wrote 3 stations to "_s));
+}
+
+void TestWindow::progressTellsEachPhase()
+{
+    const QString big = m_dir->filePath(u"big.txt"_s);
+    QByteArray list;
+    for (int i = 0; i < 20'000; ++i)
+        list += "Station " + QByteArray::number(i) + ";http://s" + QByteArray::number(i) + "\r\n";
+    writeBytes(big, list);
+    auto* work = m_form->findChild<BackgroundWork*>();
+    QVERIFY(work);
+    QStringList told;
+    connect(work, &BackgroundWork::told, this, [&](const QString& text) { told.append(text); });
+    m_prompts->answers = {big};
+    click("Button2");
+    click("Button1");
+    QCOMPARE(m_prompts->errors, QStringList());
+    QCOMPARE(told.first(), u"Reading big.txt: 0 stations"_s);
+    const qsizetype read = told.indexOf(u"Reading big.txt: 20,000 stations"_s);
+    QVERIFY2(read > 0, qPrintable(told.join(u" | "_s)));
+    QVERIFY(told.indexOf(u"Writing favorites.cfg: 0 %"_s) > read);
+    QCOMPARE(told.last(), u"Writing favorites.cfg: 100 %"_s);
+    // The window keeps its texts in English, whatever the system's language.
+    QCOMPARE(progressText(ProgressObserver::Phase::Checking, {}, 1200, 5000, 3),
+             u"Checking 1,200 of 5,000 stations, 3 s left"_s);
+}
+
+void TestWindow::progressBoxAndCancel_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("closing the box") << 2;
+}
+
+void TestWindow::progressBoxAndCancel()
+{
+    QFETCH(int, how);
+    // Stations whose server never answers: the check lasts until called off.
+    CheckServer server(QStringLiteral(TUNERIX_TEST_DATA "/selfsigned.pem"),
+                       QStringLiteral(TUNERIX_TEST_DATA "/selfsigned-key.pem"));
+    const QString list = m_dir->filePath(u"radio.m3u8"_s);
+    writeBytes(list, "#EXTM3U\n" + server.url(u"/silent"_s).toUtf8() + "\n" +
+                         server.url(u"/silent?2"_s).toUtf8() + "\n");
+    const QString target = m_dir->filePath(u"program/favorites.cfg"_s);
+    const QByteArray previous = "[001]\r\nPath=http://kept\r\nTitle=Kept\r\nAudioNum=1\r\n";
+    writeBytes(target, previous);
+    m_prompts->answers = {list};
+    click("Button2");
+    m_form->ComboBox1->setCurrentIndex(5);
+    m_form->CheckBox2->setChecked(true);
+
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& paints;
+        explicit PaintCounter(int& p) : paints(p) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter(paints);
+    m_form->installEventFilter(&counter);
+    QString shown;
+    int paintsBefore = -1;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = m_form->findChild<QDialog*>(u"ProgressBox"_s);
+        if (!box || !box->isVisible())
+            return;
+        if (paintsBefore < 0) {
+            // The window's own controls take nothing meanwhile, and it repaints.
+            QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+            QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+            paintsBefore = paints;
+            m_form->update();
+            return;
+        }
+        if (paints == paintsBefore)
+            return;
+        poll.stop();
+        shown = box->findChild<QLabel*>(u"ProgressText"_s)->text();
+        QCOMPARE(box->windowTitle(), kTitle);
+        QVERIFY(box->isModal());
+        if (how == 0)
+            QTest::mouseClick(box->findChild<QPushButton*>(u"CancelButton"_s), Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    poll.start(20);
+    click("Button1");
+    m_form->removeEventFilter(&counter);
+    QCOMPARE(shown, u"Checking 0 of 2 stations"_s);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_prompts->messages, QStringList{kTitle + u" | Nothing was written."_s});
+    QCOMPARE(m_prompts->errors, QStringList());
+    QCOMPARE(readBytes(target), previous);
+    QCOMPARE(entries(m_dir->filePath(u"program"_s)), QStringList{u"favorites.cfg"_s});
+}
+
+void TestWindow::stationsThatNoLongerPlayLeftOut()
+{
+    CheckServer server(QStringLiteral(TUNERIX_TEST_DATA "/selfsigned.pem"),
+                       QStringLiteral(TUNERIX_TEST_DATA "/selfsigned-key.pem"));
+    const QString list = m_dir->filePath(u"radio.m3u8"_s);
+    writeBytes(list, "#EXTM3U\n#EXTINF:-1,Plays\n" + server.url(u"/mp3"_s).toUtf8() +
+                         "\n#EXTINF:-1,Gone\n" + server.url(u"/missing"_s).toUtf8() + "\n");
+    m_prompts->answers = {list};
+    click("Button2");
+    m_form->ComboBox1->setCurrentIndex(5);
+    toggleByKey(m_form->CheckBox2, Qt::Key_P);
+    auto* work = m_form->findChild<BackgroundWork*>();
+    QStringList told;
+    connect(work, &BackgroundWork::told, this, [&](const QString& text) { told.append(text); });
+    click("Button1");
+    QCOMPARE(m_prompts->errors, QStringList());
+    QVERIFY2(told.contains(u"Checking 0 of 2 stations"_s), qPrintable(told.join(u" | "_s)));
+    QVERIFY2(told.contains(u"Checking 2 of 2 stations"_s), qPrintable(told.join(u" | "_s)));
+    const QString target = m_dir->filePath(u"program/favorites.cfg"_s);
+    QCOMPARE(m_prompts->informative,
+             QStringList{u"Wrote 1 station to %1\n1 station changed or left out; the details say "
+                         u"how.\n1 station left out: no stream answered"_s.arg(target)});
+    QVERIFY(readBytes(target).contains("Title=Plays"));
+    QVERIFY(!readBytes(target).contains("Title=Gone"));
+
+    // Nothing plays: nothing is written, as at the command line.
+    const QByteArray written = readBytes(target);
+    writeBytes(list, "#EXTM3U\n" + server.url(u"/missing"_s).toUtf8() + "\n");
+    click("Button1");
+    QCOMPARE(m_prompts->errors,
+             QStringList{kTitle +
+                         u" | all 1 station left out: no stream answered; nothing was written."_s});
+    QCOMPARE(readBytes(target), written);
+}
+
+void TestWindow::replaceIsAskedWhereTheUserKeepsFiles()
+{
+    // Installed: the program's folder is closed, the target goes beside the source.
+    const QString program = m_dir->filePath(u"program"_s);
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(program, readOnly));
+    const QString mine = m_dir->filePath(u"radio.pls"_s);
+    writeBytes(mine, "[playlist]\r\nFile1=http://mine\r\nNumberOfEntries=1\r\n");
+    const QByteArray before = readBytes(mine);
+    m_prompts->answers = {m_radioTxt};
+    click("Button2");
+    m_form->ComboBox2->setCurrentIndex(2);
+    click("Button1");
+    const QString question = kTitle + u" | radio.pls already exists in %1. Replace it?"_s.arg(
+                                          QDir(m_dir->path()).dirName());
+    QCOMPARE(m_prompts->questions, QStringList{question});
+    QVERIFY(m_prompts->messages.isEmpty() && m_prompts->errors.isEmpty());
+    QCOMPARE(readBytes(mine), before);
+    m_prompts->replace = true;
+    click("Button1");
+    QCOMPARE(m_prompts->questions.size(), 2);
+    QVERIFY(readBytes(mine).contains("http://one"));
+    // A favourites file is updated, not replaced: no question.
+    writeBytes(m_dir->filePath(u"favorites.cfg"_s), "[001]\r\nPath=http://x\r\nTitle=X\r\n");
+    m_form->ComboBox2->setCurrentIndex(0);
+    click("Button1");
+    QCOMPARE(m_prompts->questions.size(), 2);
+    // The portable program's own folder: as ever, no question.
+    QVERIFY(QFile::setPermissions(program, readOnly | QFile::WriteOwner));
+    writeBytes(m_dir->filePath(u"program/radio.pls"_s), before);
+    m_form->ComboBox2->setCurrentIndex(2);
+    click("Button1");
+    QCOMPARE(m_prompts->questions.size(), 2);
+    QVERIFY(readBytes(m_dir->filePath(u"program/radio.pls"_s)).contains("http://one"));
 }
 
 void TestWindow::keyboardOnly()
@@ -608,8 +956,8 @@ void TestWindow::linkIsOneTabStop()
     key(Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), m_form->Button3);
     key(Qt::Key_Tab);
-    key(Qt::Key_Tab); // one stop only: on to the first control
-    QCOMPARE(QApplication::focusWidget(), m_form->ComboBox1);
+    key(Qt::Key_Tab); // one stop only: on to the check boxes
+    QCOMPARE(QApplication::focusWidget(), m_form->CheckBox1);
 }
 
 void TestWindow::linkFrameInShadowColour()

@@ -149,3 +149,13 @@ void SystemPrompts::error(QWidget* owner, const QString& title, const QString& t
 {
     box(owner, QMessageBox::Critical, title, text);
 }
+
+bool SystemPrompts::ask(QWidget* owner, const QString& title, const QString& question)
+{
+    CentredMessageBox box(QMessageBox::Question, title, question,
+                          QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

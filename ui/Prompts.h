@@ -24,6 +24,9 @@ public:
     virtual void message(QWidget* owner, const QString& title, const UserMessage& message) = 0;
     // The error box: the same with the error icon.
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
+    // A question with the question icon and "Yes" and "No" ("No" the default, and Esc's); true
+    // for "Yes".
+    virtual bool ask(QWidget* owner, const QString& title, const QString& question) = 0;
     // The browser, for the window owner.
     virtual void openUrl(QWidget* owner, const QUrl& url) = 0;
 };
@@ -33,5 +36,6 @@ public:
     std::optional<QString> chooseFile(QWidget* owner, const QString& startPath) override;
     void message(QWidget* owner, const QString& title, const UserMessage& message) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
+    bool ask(QWidget* owner, const QString& title, const QString& question) override;
     void openUrl(QWidget* owner, const QUrl& url) override;
 };

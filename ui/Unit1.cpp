@@ -1,12 +1,16 @@
 #include "ui/Unit1.h"
 
+#include "check/StationCheck.h"
 #include "conversion/Formats.h"
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "platform/FileIo.h"
 #include "platform/ProgramDirectory.h"
 #include "ui/AppInfo.h"
+#include "ui/BackgroundWork.h"
 #include "ui/Placement.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -56,15 +60,73 @@ QComboBox* list(QWidget* parent, const QString& name, const QStringList& entries
     return c;
 }
 
-// The dropped item when it is exactly one local file that the existence test accepts (not a
-// directory); empty otherwise.
-QString droppedFile(const QMimeData* data)
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text, QPoint at)
 {
-    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
-        !data->urls().first().isLocalFile())
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    c->move(at);
+    c->adjustSize();
+    c->setFocusPolicy(Qt::StrongFocus);
+    return c;
+}
+
+// The dropped items, in their order, when every one is a local file that the existence test
+// accepts (not a directory); empty otherwise.
+QStringList droppedFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    const QString path = QFileInfo(data->urls().first().toLocalFile()).absoluteFilePath();
-    return namesExistingFile(path) ? path : QString();
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+        if (!namesExistingFile(path))
+            return {};
+        paths.append(path);
+    }
+    return paths;
+}
+
+// The check of every station, as tunerix --drop-dead does it: those that did not answer in time
+// are kept. fileName names the list in the completion box's details.
+Conversion::Step leavingOutStationsThatNoLongerPlay(const QString& fileName)
+{
+    return [fileName](Stations& stations, Report& report) {
+        progress::Phase checking(ProgressObserver::Phase::Checking, {}, stations.size());
+        CheckSettings settings;
+        settings.jobs = jobsAllowed(settings.jobs);
+        settings.secondLookMs = kDropDeadSecondLookMs;
+        CheckEvents events;
+        events.progress = [&checking](qsizetype done, qsizetype) { checking.report(done); };
+        events.stop = [] { return progress::cancelled(); };
+        const QList<CheckResult> results = checkStations(stations, settings, events);
+        checking.finished();
+        stations = applyCheck(stations, results, true, false, fileName, report);
+    };
+}
+
+// "12 stations left out: no stream answered; 3 kept that did not answer in time"; empty when the
+// check left nothing out and kept nothing it could not ask.
+QString leftOutByTheCheck(const Report& report)
+{
+    qsizetype dead = 0, slow = 0, busy = 0;
+    for (const Notice& notice : report.notices()) {
+        if (notice.kind == Notice::Kind::NoStreamAnswered)
+            dead += notice.count;
+        else if (notice.kind == Notice::Kind::SlowKept)
+            slow += notice.count;
+        else if (notice.kind == Notice::Kind::BusyKept)
+            busy += notice.count;
+    }
+    QStringList parts;
+    if (dead > 0 || slow + busy > 0)
+        parts.append(u"%1 left out: no stream answered"_s.arg(stationCount(dead)));
+    if (slow > 0)
+        parts.append(u"%1 kept that did not answer in time"_s.arg(slow));
+    if (busy > 0)
+        parts.append(u"%1 kept whose server was busy"_s.arg(busy));
+    return parts.join(u"; "_s);
 }
 
 } // namespace
@@ -115,12 +177,18 @@ TForm1::TForm1(Prompts& prompts, const QString& applicationTitle, const QString&
     LinkLabel1 = new LinkLabel(this);
     LinkLabel1->setObjectName(u"LinkLabel1"_s);
     LinkLabel1->setGeometry(200, 160, 119, 19);
+    CheckBox1 = checkBox(this, u"CheckBox1"_s, u"Leave out &repeated stations"_s, {24, 184});
+    CheckBox2 =
+        checkBox(this, u"CheckBox2"_s, u"Leave out stations that no longer &play"_s, {320, 184});
+    m_work = new BackgroundWork(this, applicationTitle);
 
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, LinkLabel1);
+    setTabOrder(LinkLabel1, CheckBox1);
+    setTabOrder(CheckBox1, CheckBox2);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -152,6 +220,10 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
         handler();
         return;
     } catch (const ConversionError& error) {
+        if (error.presentation() == ConversionError::Presentation::Cancelled) {
+            m_prompts.message(this, m_applicationTitle, {error.message(), {}, {}, false});
+            return;
+        }
         message = withFullStop(error.message());
         // The box's text as ever; below it, for a failure of the system, where and why.
         if (error.systemError().isSet()) {
@@ -175,15 +247,68 @@ template <typename Handler> void TForm1::guarded(Handler&& handler)
 
 void TForm1::Button1Click()
 {
-    guarded([this] {
-        if (!m_conversion)
-            return;
-        const QString directory = targetDirectoryFor(m_programDirectory, m_conversion->tunerixe());
-        m_inDocuments = QDir(directory) != QDir(m_programDirectory) &&
-                        QDir(directory) != QFileInfo(m_conversion->tunerixe()).absoluteDir();
-        m_conversion->setTargetDirectory(directory);
-        m_conversion->convert(ComboBox1->currentIndex(), ComboBox2->currentIndex());
-    });
+    guarded([this] { convert(); });
+}
+
+void TForm1::convert()
+{
+    if (!m_conversion)
+        return;
+    const SourceFormat* source = sourceFormat(ComboBox1->currentIndex());
+    const TargetFormat* target = targetFormat(ComboBox2->currentIndex());
+    QList<ConversionSource> sources;
+    for (const QString& path : m_sources)
+        sources.append({path, source});
+    if (sources.isEmpty())
+        sources.append({m_conversion->tunerixe(), source});
+    const QString first = sources.first().path;
+    if (!namesExistingFile(first))
+        return; // as ever: nothing to convert, nothing said
+    const QString directory = targetDirectoryFor(m_programDirectory, first);
+    m_inDocuments = QDir(directory) != QDir(m_programDirectory) &&
+                    QDir(directory) != QFileInfo(first).absoluteDir();
+    if (!mayReplace(directory, target))
+        return;
+    m_conversion->setTargetDirectory(directory);
+    m_conversion->setEmptySourcesNamed(true);
+    m_conversion->setBeforeWriting(
+        CheckBox2->isChecked() ? leavingOutStationsThatNoLongerPlay(
+                                     sources.size() == 1 ? sourceName(first) : u"the list"_s)
+                               : Conversion::Step());
+    const bool unique = CheckBox1->isChecked();
+    m_messages.clear();
+    m_working = true;
+    struct Told {
+        TForm1& form;
+        ~Told()
+        {
+            form.m_working = false;
+            form.m_messages.clear();
+        }
+    } told{*this};
+    m_work->run([&] { m_conversion->convert(sources, target, {}, unique); });
+    m_working = false;
+    for (UserMessage message : std::as_const(m_messages)) {
+        if (CheckBox2->isChecked() && message.text == kFinishedMessage) {
+            if (const QString leftOut = leftOutByTheCheck(m_conversion->report());
+                !leftOut.isEmpty())
+                message.informative += u'\n' + leftOut;
+        }
+        present(message);
+    }
+}
+
+bool TForm1::mayReplace(const QString& directory, const TargetFormat* target)
+{
+    if (!target || target->updatesInPlace || QDir(directory) == QDir(m_programDirectory))
+        return true;
+    const QString path = QDir(directory).filePath(target->fileName);
+    if (pathKind(path) != PathKind::RegularFile)
+        return true; // nothing of the user's to lose; what cannot be replaced fails as ever
+    return m_prompts.ask(
+        this, m_applicationTitle,
+        u"%1 already exists in %2. Replace it?"_s.arg(
+            target->fileName, QDir::toNativeSeparators(QDir(directory).dirName())));
 }
 
 void TForm1::Button2Click()
@@ -191,7 +316,7 @@ void TForm1::Button2Click()
     guarded([this] {
         Button1->setEnabled(false);
         if (FileOpenDialog1.execute(this) && m_conversion) {
-            m_conversion->setTunerixe(FileOpenDialog1.fileName());
+            setSources({FileOpenDialog1.fileName()});
             Button1->setEnabled(true);
         }
     });
@@ -207,7 +332,16 @@ void TForm1::LinkLabel1LinkClick(const QString& link)
     guarded([&] { m_prompts.openUrl(this, QUrl(link)); });
 }
 
+// On the work's thread: kept until the work ended.
 void TForm1::showMessage(const UserMessage& message)
+{
+    if (m_working)
+        m_messages.append(message);
+    else
+        present(message);
+}
+
+void TForm1::present(const UserMessage& message)
 {
     if (!m_inDocuments || message.text != kFinishedMessage || message.informative.isEmpty()) {
         m_prompts.message(this, m_applicationTitle, message);
@@ -237,18 +371,24 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFile(event->mimeData()).isEmpty())
+    if (!droppedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty() || !m_conversion)
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty() || !m_conversion)
         return;
     event->acceptProposedAction();
-    // As a confirmed choice in the dialog.
-    FileOpenDialog1.setFileName(path);
-    m_conversion->setTunerixe(path);
+    // As a confirmed choice in the dialog (of the first file, as the dialog holds one).
+    FileOpenDialog1.setFileName(paths.first());
+    setSources(paths);
     Button1->setEnabled(true);
+}
+
+void TForm1::setSources(const QStringList& paths)
+{
+    m_sources = paths;
+    m_conversion->setTunerixe(paths.first());
 }

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class BackgroundWork;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -40,6 +42,8 @@ public:
 
     // The conversion state: titel, url, mpc, tunerixe. Null once the window has closed.
     const Conversion* conversion() const { return m_conversion.get(); }
+    // The files Convert reads: the one chosen, or those dropped together, in their order.
+    const QStringList& sourceFiles() const { return m_sources; }
     const QString& applicationTitle() const { return m_applicationTitle; }
 
     QComboBox* ComboBox1;
@@ -51,6 +55,8 @@ public:
     QPushButton* Button2;
     QPushButton* Button3;
     LinkLabel* LinkLabel1;
+    QCheckBox* CheckBox1; // leave out repeated stations
+    QCheckBox* CheckBox2; // leave out stations that no longer play
 
 public slots:
     void Button1Click();
@@ -68,6 +74,12 @@ private:
     void FormCreate();
     void FormClose();
     void showMessage(const UserMessage& message) override;
+    void present(const UserMessage& message);
+    void convert();
+    void setSources(const QStringList& paths);
+    // Whether an existing target the conversion replaces may go: asked where the target goes
+    // into the user's folders, not the portable program's own.
+    bool mayReplace(const QString& directory, const TargetFormat* target);
     // Every handler runs through here: no exception reaches Qt's event loop.
     template <typename Handler> void guarded(Handler&& handler);
 
@@ -75,6 +87,10 @@ private:
     const QString m_applicationTitle;
     const QString m_programDirectory;
     std::unique_ptr<Conversion> m_conversion;
+    BackgroundWork* m_work;
+    QStringList m_sources;
+    QList<UserMessage> m_messages; // told by the work, shown when it ended
+    bool m_working = false;
     bool m_placed = false;
     bool m_inDocuments = false; // the last conversion's target went to the documents folder
 };
