@@ -6,12 +6,15 @@
 #   - the completion box stands in the middle of the screen's work area, wherever the window is;
 #   - the file dialog, reopened, holds the full path confirmed last, and keeps no settings;
 #   - the link is one tab stop after Close: Enter opens the homepage, Shift+Tab goes back to Close;
-#   - a further kind on each side of the lists, samples/radio.m3u8 into radio.xspf.
+#   - a further kind on each side of the lists, samples/radio.m3u8 into radio.xspf;
+#   - 10^6 stations with "Leave out stations that no longer play" (Alt+P): the progress box shows
+#     while the check runs, the window under it repaints where the box was dragged over it, and
+#     Esc calls the check off, writing nothing.
 set -euo pipefail
 TUNERIX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
 source "$TUNERIX_ROOT/scripts/setup.sh"
-tunerix_install "${TUNERIX_PACKAGES[@]}" xvfb xauth xdotool
+tunerix_install "${TUNERIX_PACKAGES[@]}" xvfb xauth xdotool x11-apps
 tunerix_build "$TUNERIX_ROOT/build" -DCMAKE_BUILD_TYPE=Release -DTUNERIX_TESTS=OFF -DTUNERIX_BENCH=OFF
 
 if [ "${1:-}" != "--inside" ]; then
@@ -96,5 +99,78 @@ kill -0 "$pid" 2>/dev/null && fail "Close did not close the window"
 wait "$pid" || fail "the program ended with $?"
 grep -q "<location>http://oe1.example/live</location>" "$xspf" 2>/dev/null ||
     fail "no M3U converted into $xspf"
-echo "converted by keyboard into $target and $xspf; the link opened $(cat "$scratch/opened");" \
-    "the program ended with status 0"
+
+# A million stations on a server of 127.0.0.1 that takes every request and never answers, with
+# "Leave out stations that no longer play": the check lasts until Esc calls it off.
+python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(64)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+time.sleep(600)' "$scratch/port" &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
+for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+port=$(cat "$scratch/port")
+awk -v port="$port" 'BEGIN { for (i = 0; i < 1000000; ++i)
+    printf "Station %d;http://127.0.0.1:%s/s%d\r\n", i, port, i % 8 }' >"$scratch/big.txt"
+mpc_target=$target
+target="$TUNERIX_ROOT/build/ui/favorites.cfg"
+rm -f "$target"
+HOME="$scratch/home" PATH="$scratch/bin:$PATH" "$program" 2>/dev/null &
+pid=$!
+window=$(xdotool search --sync --name "Tunerix Converter" | head -n 1)
+xdotool windowmove "$window" 0 0
+sleep 0.5
+keys alt+p                   # Leave out stations that no longer play, which takes the focus
+keys Tab Tab Tab Return      # ComboBox1, ComboBox2, Open (Convert is disabled): the file dialog
+xdotool type --delay 20 "$scratch/big.txt"
+keys Return shift+Tab        # confirm the file; Convert
+eval "$(xdotool getwindowgeometry --shell "$window")"
+region="$X $Y $WIDTH $HEIGHT"
+xwd -root -silent >"$scratch/before.xwd"
+xdotool key Return           # Convert
+sleep 2
+box=$(xdotool search --onlyvisible --name "^Tunerix_convert$" | head -n 1)
+[ -n "$box" ] || fail "no progress box"
+# Dragged over the window and away: the window shows no trace of it.
+xdotool windowmove "$box" 40 40
+sleep 0.5
+xdotool windowmove "$box" 600 500
+sleep 1
+xwd -root -silent >"$scratch/during.xwd"
+# The window's area in the two pictures, pixel by pixel (a focus frame may differ).
+differing=$(python3 - "$scratch/before.xwd" "$scratch/during.xwd" $region <<'PY'
+import struct, sys
+def pixels(path):
+    data = open(path, "rb").read()
+    h = struct.unpack(">25I", data[:100])
+    return data[h[0] + 12 * h[19]:], h[12]
+(a, bpl), (b, _) = pixels(sys.argv[1]), pixels(sys.argv[2])
+x, y, w, h = map(int, sys.argv[3:7])
+def at(p, r, c):
+    o = (y + r) * bpl + 4 * (x + c)
+    return p[o:o + 3]
+print(sum(at(a, r, c) != at(b, r, c) for r in range(h) for c in range(w)))
+PY
+)
+[ "$differing" -lt 2000 ] || fail "$differing pixels of the window changed under the progress box"
+xdotool windowfocus "$box" 2>/dev/null || true
+xdotool key Escape           # calls the check off
+said=""
+for _ in $(seq 100); do
+    said=$(xdotool search --onlyvisible --name "^Tunerix_convert$" 2>/dev/null | head -n 1) || true
+    [ -n "$said" ] && [ "$said" != "$box" ] && break
+    said=""
+    sleep 0.1
+done
+[ -n "$said" ] || fail "nothing said after Esc"
+keys Return alt+c            # "Nothing was written.", then Close
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the window did not close after the work was called off"
+wait "$pid" || fail "the program ended with $?"
+[ ! -e "$target" ] || fail "a check called off wrote $target"
+
+echo "converted by keyboard into $mpc_target and $xspf; the link opened $(cat "$scratch/opened");" \
+    "10^6 stations showed the progress box, the window repainted under it ($differing pixels" \
+    "differed), Esc wrote nothing; the program ended with status 0"
