@@ -174,6 +174,22 @@ window)
     driver=$6
     # Its program directory is the unpacked zip's, where the targets go.
     programs=$(unpacked)
+    # A list with a repeated station, and one for the check: a stream and a missing one on a
+    # server of 127.0.0.1.
+    cat "$source_dir/samples/radio.txt" >"$scratch/radio.txt"
+    head -n 1 "$source_dir/samples/radio.txt" >>"$scratch/radio.txt"
+    mkdir "$scratch/www"
+    python3 -c 'import sys; sys.stdout.buffer.write((b"\xff\xfb\x90\x64" + bytes(413)) * 8)' \
+        >"$scratch/www/live.mp3"
+    python3 -c 'import http.server, socketserver, sys, os
+os.chdir(sys.argv[1])
+server = socketserver.TCPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+open(sys.argv[2], "w").write(str(server.server_address[1]))
+server.serve_forever()' "$scratch/www" "$scratch/port" 2>/dev/null &
+    server=$!
+    for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+    at="127.0.0.1:$(cat "$scratch/port")"
+    printf 'Live;http://%s/live.mp3\r\nGone;http://%s/gone.mp3\r\n' "$at" "$at" >"$scratch/checked.txt"
     "$wine" "$programs/Tunerix_Convert.exe" </dev/null >"$scratch/window.log" 2>&1 &
     pid=$!
     if [ -n "${TUNERIX_WINDOW_SHOT:-}" ]; then
@@ -184,22 +200,34 @@ window)
         xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage \
             "$TUNERIX_WINDOW_SHOT"
     fi
-    "$wine" "$driver/window_driver.exe" "$(windows_path "$source_dir/samples/radio.txt")" \
+    "$wine" "$driver/window_driver.exe" "$(windows_path "$scratch/radio.txt")" \
+        "$(windows_path "$scratch/checked.txt")" "$(windows_path "$programs/favorites.cfg")" \
         </dev/null | tr -d '\r' | tee "$scratch/driver.log" || true
+    grep -q "^closed" "$scratch/driver.log" || { sleep 2; kill "$pid" 2>/dev/null || true; }
     program_status=0
     wait "$pid" || program_status=$?
     grep -qx "client 624x210" "$scratch/driver.log" || fail "the client area is not 624x210"
     grep -qx "closed" "$scratch/driver.log" || fail "Alt+C did not close the window"
     [ "$program_status" = 0 ] || fail "Tunerix_Convert.exe ended with status $program_status"
-    # What the window wrote is what the command line of this build writes from the same list.
+    # What the window wrote each time (updating the file it wrote before) is what the command
+    # line of this build writes from the same list with the same choice.
     mkdir "$scratch/linux"
-    "$linux_tunerix" --from radio-txt --to kavelo --output-dir "$scratch/linux" \
-        "$source_dir/samples/radio.txt" >/dev/null 2>&1
-    if cmp -s "$scratch/linux/favorites.cfg" "$programs/favorites.cfg"; then
-        echo "favorites.cfg beside the program, byte for byte as tunerix writes it"
-    else
-        fail "no favorites.cfg beside the program, or other bytes than tunerix writes"
-    fi
+    step=0
+    for run in "radio.txt" "radio.txt --unique" "checked.txt --drop-dead"; do
+        step=$((step + 1))
+        read -r list option <<<"$run"
+        "$linux_tunerix" --from radio-txt --to kavelo --output-dir "$scratch/linux" \
+            ${option:+"$option"} "$scratch/$list" >/dev/null 2>&1 || true
+        if cmp -s "$scratch/linux/favorites.cfg" "$programs/favorites.cfg.$step"; then
+            echo "favorites.cfg beside the program from $run, byte for byte as tunerix writes it"
+        else
+            fail "no favorites.cfg from $run beside the program, or other bytes than tunerix writes"
+        fi
+    done
+    kill "$server"
+    kept=$(iconv -f UTF-16LE -t UTF-8 "$programs/favorites.cfg.3" 2>/dev/null | grep '^Title=') || true
+    [ "$(echo "$kept" | tr -d '\r')" = "Title=Live" ] ||
+        fail "the check did not leave out the station that no longer plays: $kept"
     ;;
 *)
     echo "unknown part: $part" >&2

@@ -1,8 +1,12 @@
 // Drives Tunerix_Convert.exe under Wine by keys alone, as a user would, and says what it saw:
-//   window_driver.exe SOURCE_FILE
+//   window_driver.exe SOURCE_FILE CHECKED_FILE TARGET
 // Waits for the main window, prints its client size, chooses SOURCE_FILE in the file dialog by
-// keys (Tab to Open, Enter, the name, Enter), converts (Shift+Tab, Enter), closes the completion
-// box (Enter) and the window (Alt+C). Prints each step; exits non-zero when one did not happen.
+// keys (Tab to Open, Enter, the name, Enter), converts (Shift+Tab, Enter) and closes the
+// completion box (Enter); converts it again with "Leave out repeated stations" (Alt+R); then
+// unchecks that, checks "Leave out stations that no longer play" (Alt+P) and converts
+// CHECKED_FILE, whose stations the check asks; closes the window (Alt+C). After each conversion
+// the TARGET it wrote is kept as TARGET.1, .2, .3. Prints each step; exits non-zero when one did
+// not happen.
 
 #include <windows.h>
 
@@ -92,14 +96,79 @@ void activate(HWND window)
     Sleep(300);
 }
 
+// Open's file dialog, from the focus on Open: the file typed, Enter. False when none showed.
+bool choose(HWND main, const std::wstring& file)
+{
+    press(VK_RETURN);
+    HWND dialog = nullptr;
+    for (int i = 0; i < 100 && !dialog; ++i) {
+        HWND foreground = GetForegroundWindow();
+        if (foreground && foreground != main)
+            dialog = foreground;
+        else
+            Sleep(100);
+    }
+    if (!dialog) {
+        std::printf("no file dialog\n");
+        return false;
+    }
+    std::printf("file dialog\n");
+    Sleep(1000);
+    press('A', VK_CONTROL); // the field holds the path confirmed last
+    type(file);
+    press(VK_RETURN);
+    for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
+        Sleep(100);
+    activate(main);
+    return true;
+}
+
+// Convert, with the focus on it: the completion box, closed by Enter; then the target kept as
+// TARGET.step. False when no box came.
+bool convert(HWND main, DWORD process, const char* what, bool checks, const std::wstring& target,
+             int step)
+{
+    press(VK_RETURN);
+    // The box carries the application title, the program file's name. So does the progress
+    // box, which the check shows for the seconds its second look takes and which then goes: the
+    // box that is there after a longer while is the completion box.
+    HWND box = waitFor(L"Tunerix_convert", process, 60);
+    if (box && checks) {
+        Sleep(5000);
+        box = waitFor(L"Tunerix_convert", process, 30);
+    }
+    if (!box) {
+        std::printf("no completion box %s\n", what);
+        EnumWindows(
+            [](HWND window, LPARAM) -> BOOL {
+                wchar_t title[256] = {};
+                GetWindowTextW(window, title, 256);
+                if (IsWindowVisible(window) && title[0])
+                    std::printf("  visible: %ls\n", title);
+                return TRUE;
+            },
+            0);
+        return false;
+    }
+    std::printf("completion box %s\n", what);
+    activate(box);
+    press(VK_RETURN);
+    for (int i = 0; i < 50 && IsWindow(box) && IsWindowVisible(box); ++i)
+        Sleep(100);
+    CopyFileW(target.c_str(), (target + L"." + std::to_wstring(step)).c_str(), FALSE);
+    activate(main);
+    return true;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::printf("usage: window_driver SOURCE_FILE\n");
+    if (argc != 4) {
+        std::printf("usage: window_driver SOURCE_FILE CHECKED_FILE TARGET\n");
         return 2;
     }
+    const std::wstring target = argv[3];
     HWND main = waitFor(kCaption);
     if (!main) {
         std::printf("no window titled \"%ls...\"\n", kCaption);
@@ -114,40 +183,27 @@ int wmain(int argc, wchar_t** argv)
     activate(main);
     press(VK_TAB); // the target list
     press(VK_TAB); // Convert is disabled: Open
-    press(VK_RETURN);
-    HWND dialog = nullptr;
-    for (int i = 0; i < 100 && !dialog; ++i) {
-        HWND foreground = GetForegroundWindow();
-        if (foreground && foreground != main)
-            dialog = foreground;
-        else
-            Sleep(100);
-    }
-    if (!dialog) {
-        std::printf("no file dialog\n");
+    if (!choose(main, argv[1]))
         return 1;
-    }
-    std::printf("file dialog\n");
-    Sleep(1000);
-    type(argv[1]);
-    press(VK_RETURN);
-    for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
-        Sleep(100);
-    activate(main);
     press(VK_TAB, VK_SHIFT); // back to Convert, now enabled
-    press(VK_RETURN);
-    // The completion box carries the application title, the program file's name.
-    HWND box = waitFor(L"Tunerix_convert", process, 20);
-    if (!box) {
-        std::printf("no completion box\n");
+    if (!convert(main, process, "plain", false, target, 1))
         return 1;
-    }
-    wchar_t text[512] = {};
-    GetWindowTextW(box, text, 512);
-    std::printf("box \"%ls\"\n", text);
-    activate(box);
-    press(VK_RETURN);
-    activate(main);
+    // Leave out repeated stations, which takes the focus; back to Convert over the link, Close
+    // and Open.
+    press('R', VK_MENU);
+    for (int i = 0; i < 4; ++i)
+        press(VK_TAB, VK_SHIFT);
+    if (!convert(main, process, "without repeated stations", false, target, 2))
+        return 1;
+    press('R', VK_MENU);
+    press('P', VK_MENU); // leave out stations that no longer play
+    for (int i = 0; i < 4; ++i)
+        press(VK_TAB); // the lists, Convert, Open
+    if (!choose(main, argv[2]))
+        return 1;
+    press(VK_TAB, VK_SHIFT);
+    if (!convert(main, process, "without stations that no longer play", true, target, 3))
+        return 1;
     press('C', VK_MENU);
     for (int i = 0; i < 100 && IsWindow(main); ++i)
         Sleep(100);
