@@ -6,10 +6,11 @@ TUNERIX_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libexpat
 # The Debian package: cpack's dependencies from the shared libraries need dpkg-shlibdeps and file.
 TUNERIX_PACKAGE_PACKAGES=(dpkg-dev file)
 # The tests also compile the Windows resources and the Windows layer with MinGW-w64 and run that
-# layer's test under Wine, check the Debian package (lintian, the desktop entry, the manual
-# pages), write onto a FAT image mounted through FUSE, and set an ACL on a target.
+# layer's test under Wine, check the Debian package (lintian, the desktop entry, AppStream's
+# metadata, the manual pages), write onto a FAT image mounted through FUSE, and set an ACL on a
+# target.
 TUNERIX_TEST_PACKAGES=(binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 cpp lintian
-    desktop-file-utils man-db xvfb xauth clang-format dosfstools fusefat acl python3)
+    desktop-file-utils appstream man-db xvfb xauth clang-format dosfstools fusefat acl python3)
 # ./fuzz.sh builds with clang's libFuzzer.
 TUNERIX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
