@@ -37,7 +37,9 @@ QString targetDirectoryFor(const QString& programDirectory, const QString& sourc
     const auto withSlash = [](const QString& d) { return d.endsWith(u'/') ? d : d + u'/'; };
     const QString installed = QFileInfo(installedDirectory).canonicalFilePath();
     const bool isInstalled =
-        !installed.isEmpty() && QFileInfo(programDirectory).canonicalFilePath() == installed;
+        (!installed.isEmpty() && QFileInfo(programDirectory).canonicalFilePath() == installed) ||
+        pathKind(QDir(programDirectory).filePath(QString::fromUtf16(kUninstallerName))) ==
+            PathKind::RegularFile;
     if (!isInstalled && mayWriteIn(programDirectory))
         return withSlash(programDirectory);
     const QString sourceFolder = QFileInfo(sourcePath).absolutePath();

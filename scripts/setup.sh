@@ -62,7 +62,7 @@ tunerix_build() {
 # The Windows build: MinGW-w64, the host Qt tools for cross-compiling qtbase, Ninja, and what
 # apt-get source and SQLite's amalgamation need.
 TUNERIX_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 qt6-base-dev
-    qt6-base-dev-tools cmake ninja-build dpkg-dev tcl zip wine64)
+    qt6-base-dev-tools cmake ninja-build dpkg-dev tcl zip nsis wine64)
 
 # qtbase for Windows as the programs and their tests use it: Core, Gui, Widgets, Network with
 # the Schannel TLS backend (the check of stations; no OpenSSL to ship), Test, the windows

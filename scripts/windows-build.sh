@@ -3,7 +3,8 @@
 # dependencies scripts/windows-deps.sh builds (once), with the core's test programs beside them,
 # and the portable zip: both programs, the DLLs they need, the windows platform plugin, the
 # Windows style, the Schannel TLS backend (for tunerix --check), SQLite (Expat is linked in), a
-# README.txt for Windows users and the licences of what it holds.
+# README.txt for Windows users and the licences of what it holds; and the setup program
+# tunerix-converter-VERSION-setup.exe beside it, from the same files (scripts/windows-installer.sh).
 # Prints the zip's path.
 #   scripts/windows-build.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
@@ -47,4 +48,6 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64.txt"
 cp /usr/share/doc/libsqlite3-0/copyright "$stage/licences/sqlite3.txt"
 cp /usr/share/doc/libexpat1/copyright "$stage/licences/expat.txt"
 (cd "$dir" && zip -qr "$name.zip" "$name")
+# The setup program, from the same files.
+"$TUNERIX_ROOT/scripts/windows-installer.sh" "$stage" "$version" >/dev/null
 echo "$dir/$name.zip"

@@ -6,7 +6,9 @@
 #       cli     tunerix.exe converts every sample into every kind, byte for byte as the Linux
 #               tunerix does, and fails with the Windows texts;
 #       window  Tunerix_Convert.exe on a virtual X display, driven by keys (tests/win32's
-#               window_driver.exe, in DRIVER_DIR, the sixth argument).
+#               window_driver.exe, in DRIVER_DIR, the sixth argument);
+#       installer  the setup program, silently per user and per machine: its files, shortcut and
+#               uninstall key, the installed programs at work, an install over it, the uninstall.
 # TUNERIX_WINDOW_SHOT=FILE.png also takes a picture of the window for the README.
 set -euo pipefail
 wine=$1
@@ -18,7 +20,7 @@ part=$5
 source "$source_dir/scripts/setup.sh"
 deps=$(tunerix_windows_deps_dir)
 
-if [ "$part" = window ] && [ -z "${TUNERIX_INSIDE_XVFB:-}" ]; then
+if { [ "$part" = window ] || [ "$part" = installer ]; } && [ -z "${TUNERIX_INSIDE_XVFB:-}" ]; then
     export TUNERIX_INSIDE_XVFB=1
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
@@ -32,14 +34,14 @@ export QT_PLUGIN_PATH
 QT_PLUGIN_PATH=$(windows_path "$deps/qt/plugins")
 # shellcheck source=tests/wine-prefix.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
-if [ "$part" = window ]; then
+if [ "$part" = window ] || [ "$part" = installer ]; then
     tunerix_wine_prefix "$wineserver" "$build/wineprefix-$part.log" "$wine" wineboot -i
 else
     # Nothing to show: the null display driver needs no display.
     tunerix_wine_prefix "$wineserver" "$build/wineprefix-$part.log" \
         "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 fi
-[ "$part" = window ] || unset DISPLAY WAYLAND_DISPLAY
+[ "$part" = window ] || [ "$part" = installer ] || unset DISPLAY WAYLAND_DISPLAY
 scratch=$(mktemp -d)
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
 status=0
@@ -228,6 +230,93 @@ server.serve_forever()' "$scratch/www" "$scratch/port" 2>/dev/null &
     kept=$(iconv -f UTF-16LE -t UTF-8 "$programs/favorites.cfg.3" 2>/dev/null | grep '^Title=') || true
     [ "$(echo "$kept" | tr -d '\r')" = "Title=Live" ] ||
         fail "the check did not leave out the station that no longer plays: $kept"
+    ;;
+installer)
+    driver=$6
+    setup=$(ls "$build"/tunerix-converter-*-setup.exe)
+    unset WINEPATH QT_PLUGIN_PATH # the installed programs find everything beside them
+    key='Software\Microsoft\Windows\CurrentVersion\Uninstall\TunerixConverter'
+    user=$("$wine" cmd /c echo %USERNAME% 2>/dev/null | tr -d '\r')
+    drive_c="$WINEPREFIX/drive_c"
+    mkdir "$scratch/lists"
+    cp "$source_dir/samples/radio.txt" "$scratch/lists/radio.txt"
+    # The setup program and tunerix.exe carry a version block, as the window does.
+    python3 -c 'import sys
+for path, text in zip(sys.argv[1::2], sys.argv[2::2]):
+    data = open(path, "rb").read()
+    for s in ("ProductName", "ProductVersion", "FileDescription", text):
+        if s.encode("utf-16-le") not in data:
+            sys.exit(path + ": no " + s + " in its version block")' \
+        "$setup" "Tunerix Converter Setup" "$build/cli/tunerix.exe" "Tunerix Converter command line" ||
+        fail "a version block is missing"
+    for mode in CURRENTUSER ALLUSERS; do
+        if [ $mode = CURRENTUSER ]; then
+            root=HKCU folder="$drive_c/users/$user/AppData/Local/Programs/Tunerix Converter"
+            menu="$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+        else
+            root=HKLM folder="$drive_c/Program Files/Tunerix Converter"
+            menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+        fi
+        # Twice: the second over the first, as an update is.
+        for _ in 1 2; do
+            "$wine" "$(windows_path "$setup")" /S "/$mode" >/dev/null 2>&1 || fail "setup /S /$mode failed"
+            "$wineserver" -w
+        done
+        for f in Tunerix_Convert.exe tunerix.exe Uninstall.exe Qt6Core.dll platforms/qwindows.dll \
+            README.txt licences/tunerix-converter.txt; do
+            [ -f "$folder/$f" ] || fail "/$mode: no $f in $folder"
+        done
+        [ -f "$menu/Tunerix Converter.lnk" ] || fail "/$mode: no Start-menu shortcut in $menu"
+        [ ! -e "$drive_c/users/Public/Desktop/Tunerix Converter.lnk" ] &&
+            [ ! -e "$drive_c/users/$user/Desktop/Tunerix Converter.lnk" ] ||
+            fail "/$mode: a desktop shortcut nobody asked for"
+        values=$("$wine" reg query "$root\\$key" 2>/dev/null | tr -d '\r')
+        for value in "DisplayName    REG_SZ    Tunerix Converter" "DisplayVersion    REG_SZ    " \
+            "Publisher    REG_SZ    Tunerix Developers" DisplayIcon InstallLocation \
+            "UninstallString    REG_SZ    \"" "QuietUninstallString    REG_SZ    \"" \
+            EstimatedSize "NoModify    REG_DWORD    0x1" "NoRepair    REG_DWORD    0x1"; do
+            grep -qF "$value" <<<"$values" || fail "/$mode: the uninstall key lacks $value: $values"
+        done
+        entries=$("$wine" reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" 2>/dev/null |
+            tr -d '\r' | grep -c 'TunerixConverter$' || true)
+        [ "$entries" = 1 ] || fail "/$mode: $entries entries under Apps after two installs"
+        # The installed command line, from its full path, writes what the Linux one writes.
+        rm -rf "$scratch/out" "$scratch/linux"
+        mkdir "$scratch/out" "$scratch/linux"
+        "$wine" cmd /c "$(windows_path "$folder/tunerix.exe")" --to pls --output-dir \
+            "$(windows_path "$scratch/out")" "$(windows_path "$source_dir/samples/radio.txt")" \
+            </dev/null >/dev/null 2>&1 || fail "/$mode: the installed tunerix.exe failed"
+        "$linux_tunerix" --to pls --output-dir "$scratch/linux" "$source_dir/samples/radio.txt" \
+            >/dev/null 2>&1
+        cmp -s "$scratch/out/radio.pls" "$scratch/linux/radio.pls" ||
+            fail "/$mode: the installed tunerix.exe wrote other bytes than tunerix"
+        if [ $mode = CURRENTUSER ]; then
+            # The installed window, though its folder may be written, writes beside the source.
+            "$wine" "$(windows_path "$folder/Tunerix_Convert.exe")" </dev/null >/dev/null 2>&1 &
+            pid=$!
+            "$wine" "$driver/window_driver.exe" "$(windows_path "$scratch/lists/radio.txt")" \
+                </dev/null | tr -d '\r' >"$scratch/driver.log" || true
+            grep -qx "closed" "$scratch/driver.log" || { cat "$scratch/driver.log"; kill "$pid" || true; }
+            wait "$pid" || fail "the installed window ended with $?"
+            [ -f "$scratch/lists/favorites.cfg" ] || fail "the installed window wrote nothing beside the source"
+            [ ! -e "$folder/favorites.cfg" ] || fail "the installed window wrote into its own folder"
+        fi
+        # Uninstalled silently, as Apps does: nothing of it stays, the user's list does.
+        quiet=$(grep -F QuietUninstallString <<<"$values" | sed 's/.*REG_SZ    //')
+        uninstaller=$(sed 's/^"\([^"]*\)".*/\1/' <<<"$quiet")
+        read -ra arguments <<<"${quiet#\"$uninstaller\"}"
+        "$wine" "$uninstaller" "${arguments[@]}" >/dev/null 2>&1 || fail "/$mode: the uninstaller failed"
+        "$wineserver" -w
+        [ ! -e "$folder" ] || fail "/$mode: left behind: $(find "$folder" | head -5)"
+        [ ! -e "$menu/Tunerix Converter.lnk" ] || fail "/$mode: the shortcut stayed"
+        "$wine" reg query "$root\\$key" >/dev/null 2>&1 && fail "/$mode: the uninstall key stayed"
+        echo "setup /S /$mode: files, shortcut, one uninstall key, tunerix.exe, uninstalled clean"
+    done
+    [ -f "$scratch/lists/favorites.cfg" ] || fail "the uninstaller took the user's list"
+    # /D=folder, which must come last.
+    "$wine" "$(windows_path "$setup")" /S /CURRENTUSER "/D=C:\Stations\Tunerix" >/dev/null 2>&1
+    "$wineserver" -w
+    [ -f "$drive_c/Stations/Tunerix/Tunerix_Convert.exe" ] || fail "/D= did not choose the folder"
     ;;
 *)
     echo "unknown part: $part" >&2

@@ -16,4 +16,13 @@ for expected in '"MAINICON" 14' '1 24' 'FILEVERSION 1, 0, 0, 0' 'VALUE "ProductN
     grep -qF "$expected" <<<"$listing" || { echo "missing from the resources: $expected" >&2; exit 1; }
 done
 grep -q 'PerMonitorV2' Tunerix_Convert.manifest
-echo "resources compile: $out"
+# tunerix.exe's: the same icon and a version block of its own.
+cli_out="${out%.*}-cli.${out##*.}"
+"$windres" --preprocessor="$(command -v cpp)" --preprocessor-arg=-P ../../cli/resources/tunerix.rc \
+    -O coff -o "$cli_out"
+listing=$("$windres" -J coff -i "$cli_out" -O rc)
+for expected in '"MAINICON" 14' 'FILEVERSION 1, 0, 0, 0' 'VALUE "ProductName", "Tunerix Converter"' \
+    'VALUE "OriginalFilename", "tunerix.exe"' 'FILETYPE 0x1'; do
+    grep -qF "$expected" <<<"$listing" || { echo "missing from tunerix's resources: $expected" >&2; exit 1; }
+done
+echo "resources compile: $out $cli_out"

@@ -467,20 +467,27 @@ void TestWindow::noStationKeepsTheTarget()
 
 void TestWindow::targetsBesideTheSourceWhenTheProgramDirectoryIsClosed_data()
 {
-    QTest::addColumn<bool>("installed"); // else read-only
-    QTest::newRow("read-only (a user under /usr/bin or Program Files)") << false;
-    QTest::newRow("the directory it is installed into (root under /usr/bin)") << true;
+    QTest::addColumn<int>("how");
+    QTest::newRow("read-only (a user under /usr/bin or Program Files)") << 0;
+    QTest::newRow("the directory it is installed into (root under /usr/bin)") << 1;
+    QTest::newRow("the setup program's uninstaller beside it (a user's own Programs)") << 2;
 }
 
 void TestWindow::targetsBesideTheSourceWhenTheProgramDirectoryIsClosed()
 {
-    QFETCH(bool, installed);
+    QFETCH(int, how);
     const QString program = m_dir->filePath(u"program"_s);
     QCOMPARE(targetDirectoryFor(program, m_radioTxt, m_dir->filePath(u"elsewhere"_s)),
              program + u'/');
-    if (installed) {
+    if (how == 1) {
         QCOMPARE(targetDirectoryFor(program, m_radioTxt, program), m_dir->path() + u'/');
         return; // the window's program directory is its own build directory's, never installed
+    }
+    if (how == 2) {
+        writeBytes(program + u"/"_s + QString::fromUtf16(kUninstallerName), "MZ");
+        QCOMPARE(targetDirectoryFor(program, m_radioTxt, m_dir->filePath(u"elsewhere"_s)),
+                 m_dir->path() + u'/');
+        return;
     }
     QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                QFile::ExeGroup | QFile::ReadOther |

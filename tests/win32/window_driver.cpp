@@ -1,12 +1,12 @@
 // Drives Tunerix_Convert.exe under Wine by keys alone, as a user would, and says what it saw:
-//   window_driver.exe SOURCE_FILE CHECKED_FILE TARGET
+//   window_driver.exe SOURCE_FILE [CHECKED_FILE TARGET]
 // Waits for the main window, prints its client size, chooses SOURCE_FILE in the file dialog by
 // keys (Tab to Open, Enter, the name, Enter), converts (Shift+Tab, Enter) and closes the
-// completion box (Enter); converts it again with "Leave out repeated stations" (Alt+R); then
-// unchecks that, checks "Leave out stations that no longer play" (Alt+P) and converts
-// CHECKED_FILE, whose stations the check asks; closes the window (Alt+C). After each conversion
-// the TARGET it wrote is kept as TARGET.1, .2, .3. Prints each step; exits non-zero when one did
-// not happen.
+// completion box (Enter). Given CHECKED_FILE, converts SOURCE_FILE again with "Leave out repeated
+// stations" (Alt+R), then unchecks that, checks "Leave out stations that no longer play" (Alt+P)
+// and converts CHECKED_FILE, whose stations the check asks; after each conversion the TARGET it
+// wrote is kept as TARGET.1, .2, .3. Closes the window (Alt+C). Prints each step; exits non-zero
+// when one did not happen.
 
 #include <windows.h>
 
@@ -155,8 +155,33 @@ bool convert(HWND main, DWORD process, const char* what, bool checks, const std:
     press(VK_RETURN);
     for (int i = 0; i < 50 && IsWindow(box) && IsWindowVisible(box); ++i)
         Sleep(100);
-    CopyFileW(target.c_str(), (target + L"." + std::to_wstring(step)).c_str(), FALSE);
+    if (!target.empty())
+        CopyFileW(target.c_str(), (target + L"." + std::to_wstring(step)).c_str(), FALSE);
     activate(main);
+    return true;
+}
+
+// Again with "Leave out repeated stations", then with "Leave out stations that no longer play"
+// instead, of checked, from the focus on Convert.
+bool convertWithEachCheckBox(HWND main, DWORD process, const std::wstring& checked,
+                             const std::wstring& target)
+{
+    // Leave out repeated stations, which takes the focus; back to Convert over the link, Close
+    // and Open.
+    press('R', VK_MENU);
+    for (int i = 0; i < 4; ++i)
+        press(VK_TAB, VK_SHIFT);
+    if (!convert(main, process, "without repeated stations", false, target, 2))
+        return false;
+    press('R', VK_MENU);
+    press('P', VK_MENU); // leave out stations that no longer play
+    for (int i = 0; i < 4; ++i)
+        press(VK_TAB); // the lists, Convert, Open
+    if (!choose(main, checked))
+        return false;
+    press(VK_TAB, VK_SHIFT);
+    if (!convert(main, process, "without stations that no longer play", true, target, 3))
+        return false;
     return true;
 }
 
@@ -164,11 +189,11 @@ bool convert(HWND main, DWORD process, const char* what, bool checks, const std:
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 4) {
-        std::printf("usage: window_driver SOURCE_FILE CHECKED_FILE TARGET\n");
+    if (argc != 2 && argc != 4) {
+        std::printf("usage: window_driver SOURCE_FILE [CHECKED_FILE TARGET]\n");
         return 2;
     }
-    const std::wstring target = argv[3];
+    const std::wstring target = argc == 4 ? argv[3] : L"";
     HWND main = waitFor(kCaption);
     if (!main) {
         std::printf("no window titled \"%ls...\"\n", kCaption);
@@ -188,21 +213,7 @@ int wmain(int argc, wchar_t** argv)
     press(VK_TAB, VK_SHIFT); // back to Convert, now enabled
     if (!convert(main, process, "plain", false, target, 1))
         return 1;
-    // Leave out repeated stations, which takes the focus; back to Convert over the link, Close
-    // and Open.
-    press('R', VK_MENU);
-    for (int i = 0; i < 4; ++i)
-        press(VK_TAB, VK_SHIFT);
-    if (!convert(main, process, "without repeated stations", false, target, 2))
-        return 1;
-    press('R', VK_MENU);
-    press('P', VK_MENU); // leave out stations that no longer play
-    for (int i = 0; i < 4; ++i)
-        press(VK_TAB); // the lists, Convert, Open
-    if (!choose(main, argv[2]))
-        return 1;
-    press(VK_TAB, VK_SHIFT);
-    if (!convert(main, process, "without stations that no longer play", true, target, 3))
+    if (argc == 4 && !convertWithEachCheckBox(main, process, argv[2], target))
         return 1;
     press('C', VK_MENU);
     for (int i = 0; i < 100 && IsWindow(main); ++i)
