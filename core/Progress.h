@@ -1,6 +1,7 @@
 // How far the work on a thread has come, told to whoever waits for it (the window's progress
-// box), and the way to call it off: the observer throws, and the work ends where it stands as for
-// any failure. Without an observer (the command line) a step costs a test of a counter.
+// box), and the way to call it off: once the observer says so, the work throws where it is next
+// told and ends as by any failure. Without an observer (the command line) a step costs a test of
+// a counter.
 #pragma once
 
 #include <QString>
