@@ -80,7 +80,7 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
         return {};
     }
     if (stations.isEmpty() && m_emptySourcesNamed && m_severalSources) {
-        m_emptySources.append(source.path);
+        m_emptySources.append(source);
         return stations;
     }
     if (stations.isEmpty()) {
@@ -92,13 +92,11 @@ Stations Conversion::read(const ConversionSource& source, bool* rejected)
     // nothing written when not one of its "stations" is an address a player opens.
     if (const SourceFormat* looksLike = otherKindItLooksLike(source)) {
         if (!anyUsableAddress(stations, source.path)) {
-            const bool window = m_names == KindNames::WindowEntries;
             ConversionError error(u"%1 read as %2 gives %3 without a usable address; it looks like "
                                   u"%4; nothing was written"_s.arg(
                                       QDir::toNativeSeparators(source.path),
-                                      window ? source.format->entry : source.format->cliName,
-                                      stationCount(stations.size()),
-                                      window ? looksLike->entry : looksLike->cliName));
+                                      kindName(source.format), stationCount(stations.size()),
+                                      kindName(looksLike)));
             error.setPathUnlessSet(source.path);
             throw error;
         }
@@ -167,11 +165,10 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
         return Outcome::Rejected;
     }
     if (m_stations.isEmpty() && !m_emptySources.isEmpty()) {
-        const ConversionSource& first = sources.first();
+        const ConversionSource& first = m_emptySources.first();
         ConversionError error(
             u"No station found in the %1 files read as %2; nothing was written."_s.arg(
-                QString::number(m_emptySources.size()),
-                m_names == KindNames::WindowEntries ? first.format->entry : first.format->cliName));
+                QString::number(m_emptySources.size()), kindName(first.format)));
         error.setPathUnlessSet(first.path);
         throw error;
     }
@@ -235,9 +232,9 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
         finished.informative = writtenSummary();
         if (reading > 1)
             finished.informative += u" from %1 files"_s.arg(reading);
-        for (const QString& path : m_emptySources)
+        for (const ConversionSource& empty : m_emptySources)
             finished.informative +=
-                u"\n%1 gave no station."_s.arg(withVisibleControls(sourceName(path)));
+                u"\n%1 gave no station."_s.arg(withVisibleControls(sourceName(empty.path)));
         if (const qsizetype changed = m_report.changedStations(); changed > 0) {
             finished.warning = true;
             finished.informative +=
@@ -273,9 +270,7 @@ ConversionError Conversion::noAddressError(const QList<ConversionSource>& source
     QString where;
     if (read.size() == 1) {
         where = u"%1 read as %2"_s.arg(QDir::toNativeSeparators(read.first()->path),
-                                       m_names == KindNames::WindowEntries
-                                           ? read.first()->format->entry
-                                           : read.first()->format->cliName);
+                                       kindName(read.first()->format));
     } else {
         where = u"%1 files"_s.arg(read.size());
     }
@@ -300,12 +295,16 @@ const SourceFormat* Conversion::otherKindItLooksLike(const ConversionSource& sou
 // A source read as the wrong kind yields nothing; the file's content may tell the right one.
 QString Conversion::noStationMessage(const ConversionSource& source) const
 {
-    const bool window = m_names == KindNames::WindowEntries;
     QString message = u"No station found in %1 read as %2; nothing was written"_s.arg(
-        QDir::toNativeSeparators(source.path),
-        window ? source.format->entry : source.format->cliName);
+        QDir::toNativeSeparators(source.path), kindName(source.format));
     const SourceFormat* looksLike = otherKindItLooksLike(source);
     return looksLike ? message + lookAlikeHint(looksLike) : message + u'.';
+}
+
+// A kind as the messages name it: the window's list entry, or --from's name.
+QString Conversion::kindName(const SourceFormat* format) const
+{
+    return m_names == KindNames::WindowEntries ? format->entry : format->cliName;
 }
 
 // What a file looks like, after a message: in the window a sentence of its own (on a line of

@@ -111,6 +111,7 @@ public:
 private:
     Stations read(const ConversionSource& source, bool* rejected);
     QString noStationMessage(const ConversionSource& source) const;
+    QString kindName(const SourceFormat* format) const;
     // errorText: the error's text the hint follows, or null after a message that ends here.
     QString lookAlikeHint(const SourceFormat* looksLike, const QString& errorText = {}) const;
     static bool anyUsableAddress(const Stations& stations, const QString& listPath);
@@ -131,5 +132,5 @@ private:
     Step m_beforeWriting;
     bool m_emptySourcesNamed = false;
     bool m_severalSources = false;
-    QStringList m_emptySources; // of the last conversion, when named
+    QList<ConversionSource> m_emptySources; // of the last conversion, when named
 };

@@ -27,8 +27,10 @@
 
 class CheckServer : public QThread {
 public:
-    // certificate, key: PEM files for the TLS server.
-    CheckServer(const QString& certificate, const QString& key)
+    // certificate, key: PEM files for the TLS server (by default the tests' self-signed one).
+    explicit CheckServer(
+        const QString& certificate = QStringLiteral(TUNERIX_TEST_DATA "/selfsigned.pem"),
+        const QString& key = QStringLiteral(TUNERIX_TEST_DATA "/selfsigned-key.pem"))
     {
         start();
         m_ready.acquire();

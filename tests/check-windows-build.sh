@@ -49,6 +49,18 @@ fail() {
     echo "FAIL: $*"
     status=1
 }
+# An HTTP server of 127.0.0.1 for the files of a folder: its pid in $server, "127.0.0.1:PORT" in
+# $at.
+serve() {
+    python3 -c 'import http.server, socketserver, sys, os
+os.chdir(sys.argv[1])
+server = socketserver.TCPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+open(sys.argv[2], "w").write(str(server.server_address[1]))
+server.serve_forever()' "$1" "$scratch/port" 2>/dev/null &
+    server=$!
+    for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+    at="127.0.0.1:$(cat "$scratch/port")"
+}
 # The programs from the portable zip, unpacked as a user would: they find everything beside them.
 unpacked() {
     local zip
@@ -142,14 +154,7 @@ cli)
     # https reaches the Schannel backend beside the program.
     mkdir "$scratch/www"
     printf '[playlist]\nFile1=stream.mp3\nNumberOfEntries=1\n' >"$scratch/www/list.pls"
-    python3 -c 'import http.server, socketserver, sys, os
-os.chdir(sys.argv[1])
-server = socketserver.TCPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
-open(sys.argv[2], "w").write(str(server.server_address[1]))
-server.serve_forever()' "$scratch/www" "$scratch/port" 2>/dev/null &
-    server=$!
-    for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-    at="127.0.0.1:$(cat "$scratch/port")"
+    serve "$scratch/www"
     printf '#EXTM3U\nhttp://%s/list.pls\nhttp://%s/missing\nmms://%s/x\n' "$at" "$at" "$at" \
         >"$scratch/check.m3u"
     "$linux_tunerix" --check "$scratch/check.m3u" >"$scratch/check-linux.txt" 2>/dev/null ||
@@ -183,14 +188,7 @@ window)
     mkdir "$scratch/www"
     python3 -c 'import sys; sys.stdout.buffer.write((b"\xff\xfb\x90\x64" + bytes(413)) * 8)' \
         >"$scratch/www/live.mp3"
-    python3 -c 'import http.server, socketserver, sys, os
-os.chdir(sys.argv[1])
-server = socketserver.TCPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
-open(sys.argv[2], "w").write(str(server.server_address[1]))
-server.serve_forever()' "$scratch/www" "$scratch/port" 2>/dev/null &
-    server=$!
-    for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-    at="127.0.0.1:$(cat "$scratch/port")"
+    serve "$scratch/www"
     printf 'Live;http://%s/live.mp3\r\nGone;http://%s/gone.mp3\r\n' "$at" "$at" >"$scratch/checked.txt"
     "$wine" "$programs/Tunerix_Convert.exe" </dev/null >"$scratch/window.log" 2>&1 &
     pid=$!

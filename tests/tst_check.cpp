@@ -78,9 +78,7 @@ private:
 // Every row's address in one list, checked once: the table then reads its results.
 void TestCheck::initTestCase()
 {
-    m_server =
-        std::make_unique<CheckServer>(QStringLiteral(TUNERIX_TEST_DATA "/selfsigned.pem"),
-                                      QStringLiteral(TUNERIX_TEST_DATA "/selfsigned-key.pem"));
+    m_server = std::make_unique<CheckServer>();
     // Whatever the environment says of proxies, nothing goes through one.
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
         qputenv(name, m_server->elsewhereUrl().toLatin1());

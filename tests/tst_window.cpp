@@ -772,8 +772,7 @@ void TestWindow::progressBoxAndCancel()
 {
     QFETCH(int, how);
     // Stations whose server never answers: the check lasts until called off.
-    CheckServer server(QStringLiteral(TUNERIX_TEST_DATA "/selfsigned.pem"),
-                       QStringLiteral(TUNERIX_TEST_DATA "/selfsigned-key.pem"));
+    CheckServer server;
     const QString list = m_dir->filePath(u"radio.m3u8"_s);
     writeBytes(list, "#EXTM3U\n" + server.url(u"/silent"_s).toUtf8() + "\n" +
                          server.url(u"/silent?2"_s).toUtf8() + "\n");
@@ -838,8 +837,7 @@ void TestWindow::progressBoxAndCancel()
 
 void TestWindow::stationsThatNoLongerPlayLeftOut()
 {
-    CheckServer server(QStringLiteral(TUNERIX_TEST_DATA "/selfsigned.pem"),
-                       QStringLiteral(TUNERIX_TEST_DATA "/selfsigned-key.pem"));
+    CheckServer server;
     const QString list = m_dir->filePath(u"radio.m3u8"_s);
     writeBytes(list, "#EXTM3U\n#EXTINF:-1,Plays\n" + server.url(u"/mp3"_s).toUtf8() +
                          "\n#EXTINF:-1,Gone\n" + server.url(u"/missing"_s).toUtf8() + "\n");
