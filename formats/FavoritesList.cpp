@@ -3,11 +3,11 @@
 #include "core/ConversionError.h"
 #include "core/Progress.h"
 #include "platform/FileIo.h"
-#include "platform/ProfileFile.h"
-#include "platform/ProfileNames.h"
-#include "platform/ProfileText.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileNames.h"
+#include "profile/ProfileText.h"
 
 #include <QFileInfo>
 

@@ -4,11 +4,11 @@
 #include "core/Progress.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
-#include "platform/ProfileInt.h"
-#include "platform/ProfileNames.h"
-#include "platform/ProfileText.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
+#include "profile/ProfileInt.h"
+#include "profile/ProfileNames.h"
+#include "profile/ProfileText.h"
 
 #include <QDir>
 #include <QFileInfo>

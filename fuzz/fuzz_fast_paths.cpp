@@ -9,7 +9,7 @@
 #include "formats/M3uPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 
 #include <memory>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 
 #include "formats/PlsPlaylist.h"
-#include "platform/ProfileFile.h"
-#include "platform/ProfileText.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // and writing the file out and parsing it again changes nothing.
 #include "FuzzSupport.h"
 
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

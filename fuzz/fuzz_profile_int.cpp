@@ -2,7 +2,7 @@
 // Qt's own reading of it.
 #include "FuzzSupport.h"
 
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 
 #include <QRegularExpression>
 

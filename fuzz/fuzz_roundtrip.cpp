@@ -12,9 +12,9 @@
 #include "formats/StationsJson.h"
 #include "formats/XspfPlaylist.h"
 #include "platform/FileIo.h"
-#include "platform/ProfileFile.h"
-#include "platform/ProfileText.h"
 #include "platform/TextCodec.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileText.h"
 
 namespace {
 

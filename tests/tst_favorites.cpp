@@ -4,8 +4,8 @@
 #include "formats/FavoritesList.h"
 #include "formats/RadioTxt.h"
 #include "platform/FileIo.h"
-#include "platform/ProfileFile.h"
-#include "platform/ProfileText.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 #include "core/ConversionError.h"
 #include "formats/PlsPlaylist.h"
 #include "platform/FileIo.h"
-#include "platform/ProfileFile.h"
-#include "platform/ProfileText.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileText.h"
 
 #include <cerrno>
 

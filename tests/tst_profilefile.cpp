@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "core/ConversionError.h"
-#include "platform/ProfileFile.h"
-#include "platform/ProfileSyntax.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileSyntax.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "platform/ProfileEncoding.h"
+#include "profile/ProfileEncoding.h"
 
 ProfileEncoding::ProfileEncoding(const ProfileText& text)
     : m_encoding(text.encoding()), m_windows1252(text.isWindows1252()),

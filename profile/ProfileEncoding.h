@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/FileIo.h"
-#include "platform/ProfileText.h"
+#include "profile/ProfileText.h"
 
 #include <functional>
 #include <optional>

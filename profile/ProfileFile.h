@@ -6,8 +6,8 @@
 #pragma once
 
 #include "core/Report.h"
-#include "platform/ProfileInt.h"
-#include "platform/ProfileModel.h"
+#include "profile/ProfileInt.h"
+#include "profile/ProfileModel.h"
 
 #include <QString>
 

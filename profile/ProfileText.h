@@ -6,9 +6,9 @@
 #pragma once
 
 #include "core/Stations.h"
-#include "platform/ProfileSyntax.h"
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
+#include "profile/ProfileSyntax.h"
 
 #include <QString>
 

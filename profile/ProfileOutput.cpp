@@ -1,5 +1,5 @@
 // The profile model written out: which encoding the file gets, and its bytes in it.
-#include "platform/ProfileModel.h"
+#include "profile/ProfileModel.h"
 
 #include <QDir>
 

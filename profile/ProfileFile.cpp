@@ -1,4 +1,4 @@
-#include "platform/ProfileFile.h"
+#include "profile/ProfileFile.h"
 
 #include "core/ConversionError.h"
 #include "platform/FileIo.h"

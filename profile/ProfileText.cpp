@@ -1,4 +1,4 @@
-#include "platform/ProfileText.h"
+#include "profile/ProfileText.h"
 
 #include "platform/FileIo.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ProfileInt.h"
+#include "profile/ProfileInt.h"
 
 int parseProfileInt(QStringView text, int defaultValue)
 {

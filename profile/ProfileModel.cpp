@@ -1,4 +1,4 @@
-#include "platform/ProfileModel.h"
+#include "profile/ProfileModel.h"
 
 #include "core/ConversionError.h"
 #include "platform/TextLines.h"

@@ -1,4 +1,4 @@
-#include "platform/ProfileSyntax.h"
+#include "profile/ProfileSyntax.h"
 
 #include "platform/TextLines.h"
 

@@ -10,9 +10,9 @@
 
 #include "core/Stations.h"
 #include "platform/FileIo.h"
-#include "platform/ProfileEncoding.h"
-#include "platform/ProfileNames.h"
-#include "platform/ProfileText.h"
+#include "profile/ProfileEncoding.h"
+#include "profile/ProfileNames.h"
+#include "profile/ProfileText.h"
 
 #include <QByteArray>
 #include <QList>
