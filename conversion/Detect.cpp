@@ -1,13 +1,21 @@
 #include "conversion/Detect.h"
 
 #include "formats/AsxPlaylist.h"
+#include "formats/AudaciousPlaylist.h"
+#include "formats/DplPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
 #include "formats/MpcPlaylist.h"
+#include "formats/OpmlList.h"
 #include "formats/PlsPlaylist.h"
+#include "formats/RadioTrayBookmarks.h"
+#include "formats/RadioTrayNgBookmarks.h"
 #include "formats/RadioTxt.h"
+#include "formats/RhythmDb.h"
+#include "formats/StationsCsv.h"
 #include "formats/StationsJson.h"
+#include "formats/WplPlaylist.h"
 #include "formats/XspfPlaylist.h"
 #include "platform/FileIo.h"
 #include "platform/SourceHead.h"
@@ -16,10 +24,16 @@ namespace {
 
 // The kinds whose first bytes decide come first, the semicolon list, which takes almost any text,
 // last. A file that opens with markup is one of the XML kinds or none.
-constexpr Looks kMarkupKinds[] = {looksLikeXspf, looksLikeAsx};
-constexpr Looks kTextKinds[] = {
-    looksLikeSqliteDatabase, looksLikeMpcPlaylist, looksLikeStationsJson, looksLikePls,
-    looksLikeFavorites,      looksLikeM3u,         looksLikeRadioTxt};
+constexpr Looks kMarkupKinds[] = {looksLikeXspf, looksLikeAsx,  looksLikeRhythmDb,
+                                  looksLikeWpl,  looksLikeOpml, looksLikeRadioTrayBookmarks};
+// RadioTray-NG's bookmarks are a JSON array too, of groups; CSV and Audacious's lines before the
+// kinds that take any line.
+constexpr Looks kTextKinds[] = {looksLikeSqliteDatabase, looksLikeMpcPlaylist,
+                                looksLikeDplPlaylist,    looksLikeRadioTrayNgBookmarks,
+                                looksLikeStationsJson,   looksLikePls,
+                                looksLikeFavorites,      looksLikeAudaciousPlaylist,
+                                looksLikeStationsCsv,    looksLikeM3u,
+                                looksLikeRadioTxt};
 
 const SourceFormat* formatThatLooks(Looks looks)
 {
@@ -57,9 +71,10 @@ const SourceFormat* detectSourceFile(const QString& path)
 {
     const SourceFormat* byContent = detectSourceFormat(readFile(path, kDetectionBytes));
     const SourceFormat* byName = sourceFormatForFile(path);
-    // The content decides, the name where it does not; and where one format serves two players
-    // (the favourites file), only the name tells whose list it is.
-    if (!byContent || (byName && byName->read == byContent->read))
+    // The content decides, the name where it does not; where one format serves two players (the
+    // favourites file), and for a kind its content cannot tell (Winamp's pairs of lines), only the
+    // name tells whose list it is.
+    if (!byContent || (byName && (byName->read == byContent->read || !byName->looks)))
         return byName;
     return byContent;
 }

@@ -1,13 +1,22 @@
 #include "conversion/Formats.h"
 
 #include "formats/AsxPlaylist.h"
+#include "formats/AudaciousPlaylist.h"
+#include "formats/DplPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
 #include "formats/MpcPlaylist.h"
+#include "formats/OpmlList.h"
 #include "formats/PlsPlaylist.h"
+#include "formats/RadioTrayBookmarks.h"
+#include "formats/RadioTrayNgBookmarks.h"
 #include "formats/RadioTxt.h"
+#include "formats/RhythmDb.h"
+#include "formats/StationsCsv.h"
 #include "formats/StationsJson.h"
+#include "formats/WinampBookmarks.h"
+#include "formats/WplPlaylist.h"
 #include "formats/XspfPlaylist.h"
 
 #include <QFileInfo>
@@ -91,6 +100,63 @@ const QList<SourceFormat>& sourceFormats()
          {u"asx"_s, u"wax"_s, u"wvx"_s},
          looksLikeAsx,
          parseAsx},
+        // The players' own stores of stations.
+        {10,
+         u"Rhythmbox library"_s,
+         u"rhythmdb"_s,
+         u"rhythmdb.xml"_s,
+         ReadRhythmDb,
+         {u"rhythmdb.xml"_s},
+         looksLikeRhythmDb},
+        {11,
+         u"Windows Media Player playlist (wpl)"_s,
+         u"wpl"_s,
+         u"*.wpl, *.zpl"_s,
+         ReadWplPlaylist,
+         {u"wpl"_s, u"zpl"_s},
+         looksLikeWpl},
+        {12,
+         u"RadioTray bookmarks"_s,
+         u"radiotray"_s,
+         u"bookmarks.xml"_s,
+         ReadRadioTrayBookmarks,
+         {u"bookmarks.xml"_s},
+         looksLikeRadioTrayBookmarks},
+        {13,
+         u"RadioTray-NG bookmarks"_s,
+         u"radiotray-ng"_s,
+         u"bookmarks.json"_s,
+         ReadRadioTrayNgBookmarks,
+         {u"bookmarks.json"_s},
+         looksLikeRadioTrayNgBookmarks},
+        {14,
+         u"Winamp bookmarks"_s,
+         u"winamp-bm"_s,
+         u"Winamp.bm8, Winamp.bm"_s,
+         ReadWinampBookmarks,
+         {u"bm8"_s, u"bm"_s}},
+        {15, u"OPML list"_s, u"opml"_s, u"*.opml"_s, ReadOpmlList, {u"opml"_s}, looksLikeOpml},
+        {16,
+         u"PotPlayer playlist (dpl)"_s,
+         u"dpl"_s,
+         u"*.dpl"_s,
+         ReadDplPlaylist,
+         {u"dpl"_s},
+         looksLikeDplPlaylist},
+        {17,
+         u"Audacious playlist"_s,
+         u"audpl"_s,
+         u"*.audpl"_s,
+         ReadAudaciousPlaylist,
+         {u"audpl"_s},
+         looksLikeAudaciousPlaylist},
+        {18,
+         u"CSV station list"_s,
+         u"csv"_s,
+         u"*.csv"_s,
+         ReadStationsCsv,
+         {u"csv"_s},
+         looksLikeStationsCsv},
     };
     return table;
 }
@@ -175,6 +241,69 @@ const QList<TargetFormat>& targetFormats()
          WriteAsxPlaylist,
          writeAsx,
          u"an ASX playlist"_s},
+        {8,
+         u"Windows Media Player playlist (wpl)"_s,
+         u"wpl"_s,
+         u"radio.wpl"_s,
+         {u"wpl"_s, u"zpl"_s},
+         false,
+         WriteWplPlaylist,
+         writeWpl,
+         u"a WPL playlist"_s},
+        {9,
+         u"RadioTray bookmarks"_s,
+         u"radiotray"_s,
+         u"bookmarks.xml"_s,
+         {u"bookmarks.xml"_s},
+         false,
+         WriteRadioTrayBookmarks,
+         writeRadioTrayBookmarks,
+         u"RadioTray's bookmarks"_s},
+        {10,
+         u"RadioTray-NG bookmarks"_s,
+         u"radiotray-ng"_s,
+         u"bookmarks.json"_s,
+         {u"bookmarks.json"_s},
+         false,
+         WriteRadioTrayNgBookmarks,
+         writeRadioTrayNgBookmarks,
+         u"RadioTray-NG's bookmarks"_s},
+        {11,
+         u"Winamp bookmarks"_s,
+         u"winamp-bm"_s,
+         u"Winamp.bm8"_s,
+         {u"bm8"_s},
+         false,
+         WriteWinampBookmarks,
+         writeWinampBookmarks,
+         u"Winamp's bookmarks"_s},
+        {12,
+         u"PotPlayer playlist (dpl)"_s,
+         u"dpl"_s,
+         u"radio.dpl"_s,
+         {u"dpl"_s},
+         false,
+         WriteDplPlaylist,
+         writeDplPlaylist,
+         u"a PotPlayer playlist"_s},
+        {13,
+         u"OPML list"_s,
+         u"opml"_s,
+         u"favorites.opml"_s,
+         {u"opml"_s},
+         false,
+         WriteOpmlList,
+         writeOpml,
+         u"an OPML list"_s},
+        {14,
+         u"CSV station list"_s,
+         u"csv"_s,
+         u"stations.csv"_s,
+         {u"csv"_s},
+         false,
+         WriteStationsCsv,
+         writeStationsCsv,
+         u"a CSV station list"_s},
     };
     return table;
 }
@@ -222,10 +351,17 @@ const TargetFormat* findTargetFormat(const QString& name)
     return byName(targetFormats(), name);
 }
 
+// A whole file name (the players' own: "bookmarks.json") names its kind before an extension does.
 template <typename Format>
 const Format* byExtension(const QList<Format>& table, const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QFileInfo file(path);
+    const QString name = file.fileName().toLower();
+    for (const Format& format : table) {
+        if (format.extensions.contains(name))
+            return &format;
+    }
+    const QString suffix = file.suffix().toLower();
     for (const Format& format : table) {
         if (format.extensions.contains(suffix))
             return &format;

@@ -33,7 +33,8 @@ struct SourceFormat {
     QString cliName; // tunerix --from NAME
     QString files;   // what such files are called, for --help
     Reader read;
-    // Detection names this kind by these extensions where the content does not decide.
+    // Detection names this kind by these extensions (or whole file names, "bookmarks.xml") where
+    // the content does not decide.
     QStringList extensions = {};
     // Detection asks this whether a file is of this kind; nullptr where the name alone tells
     // (mpc-be, whose file is kavelo's).
@@ -47,7 +48,7 @@ struct TargetFormat {
     QString entry;
     QString cliName;
     QString fileName;       // written in the target directory
-    QStringList extensions; // tunerix --output FILE names this kind by these
+    QStringList extensions; // tunerix --output FILE names this kind by these (or whole names)
     bool mpc;               // the MPC-BE flag while the writer runs
     Writer write;
     Serializer serialize;

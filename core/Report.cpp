@@ -26,6 +26,8 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::AnsiXml:
     case Notice::Kind::SlowKept:
     case Notice::Kind::BusyKept:
+    case Notice::Kind::BeyondReaderLine:
+    case Notice::Kind::UnclosedElement:
         return Effect::None;
     case Notice::Kind::LineBreaks:
     case Notice::Kind::NulAsBlank:
@@ -34,6 +36,9 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::NotXml:
     case Notice::Kind::NotUtf8:
     case Notice::Kind::BeyondPlayers:
+    case Notice::Kind::TitleNotKept:
+    case Notice::Kind::AddressAsTitle:
+    case Notice::Kind::NameMadeUnique:
         return Effect::Changed;
     case Notice::Kind::MissingAddress:
     case Notice::Kind::CommentAddress:
@@ -45,6 +50,7 @@ Effect effect(Notice::Kind kind)
     case Notice::Kind::SameAddress:
     case Notice::Kind::EntryWithoutAddress:
     case Notice::Kind::EntryRef:
+    case Notice::Kind::NotStation:
         return Effect::Unread;
     case Notice::Kind::NoStreamAnswered:
     case Notice::Kind::PlaylistResolved:
@@ -55,7 +61,8 @@ Effect effect(Notice::Kind kind)
 
 } // namespace
 
-void Report::count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title)
+void Report::count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title,
+                   const QString& detail)
 {
     const Effect e = effect(kind);
     if ((e == Effect::Changed || e == Effect::LeftOut) && number >= 0) {
@@ -67,12 +74,12 @@ void Report::count(Notice::Kind kind, const QString& file, qsizetype number, con
         }
     }
     for (Notice& n : m_notices) {
-        if (n.kind == kind && n.file == file) {
+        if (n.kind == kind && n.file == file && n.detail == detail) {
             ++n.count;
             return;
         }
     }
-    m_notices.append({kind, file, 1, number, title, 0, {}});
+    m_notices.append({kind, file, 1, number, title, 0, detail});
 }
 
 qsizetype Report::changedStations() const
@@ -263,6 +270,31 @@ QString sentence(const Notice& n)
         return u"%1 whose address serves a playlist given the stream of it that played"_s.arg(
                    stationCount(n.count)) +
                first(n);
+    case Notice::Kind::NotStation:
+        return u"%1 of %2 left out: %3"_s.arg(counted(n.count, u"entry"_s, u"entries"_s), n.file,
+                                              n.detail) +
+               first(n);
+    case Notice::Kind::TitleNotKept:
+        return u"%2 keeps no station titles: %1 written without theirs"_s.arg(stationCount(n.count),
+                                                                              n.file) +
+               first(n);
+    case Notice::Kind::AddressAsTitle:
+        return u"%1 without a title written to %2 with the address as title, since %3 skips a "
+               u"bookmark without one"_s.arg(stationCount(n.count), n.file, n.detail) +
+               first(n);
+    case Notice::Kind::BeyondReaderLine:
+        return u"%1 written to %2 with a line longer than %3 reads, which shifts every later "
+               u"bookmark there"_s.arg(stationCount(n.count), n.file, n.detail) +
+               first(n);
+    case Notice::Kind::NameMadeUnique:
+        return u"%1 renamed in %2 with a number after the name: %3 finds a station by a name "
+               u"that its group holds once"_s.arg(stationCount(n.count), n.file, n.detail) +
+               first(n);
+    case Notice::Kind::UnclosedElement:
+        return u"%1 in %2 left unclosed, read as closed at the next <ref>, <entry> or </entry>, as "
+               u"Windows Media Player reads them (first: line %3)"_s
+                   .arg(counted(n.count, u"element"_s, u"elements"_s), n.file)
+                   .arg(n.firstNumber);
     }
     return {};
 }

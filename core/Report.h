@@ -39,6 +39,12 @@ struct Notice {
         SlowKept,            // a station that did not answer in time, kept (--drop-dead)
         BusyKept,            // a station whose server was busy, kept (--drop-dead)
         PlaylistResolved,    // a playlist address replaced by its first stream (--resolve)
+        NotStation,          // entries of a list that are no stations left out (detail: what)
+        TitleNotKept,        // a station's title, which the format cannot hold, not written
+        AddressAsTitle,      // a station without a title written with its address as title
+        BeyondReaderLine,    // a line longer than the owner's reader takes (detail: its limits)
+        NameMadeUnique,      // a repeated name within a group written with " (N)" after it
+        UnclosedElement,     // ASX elements left unclosed read closed as Windows Media does
     };
     Kind kind = Kind::MissingAddress;
     QString file;              // the file the notice is about (its name)
@@ -51,8 +57,9 @@ struct Notice {
 
 class Report {
 public:
-    // Counts one more station of this kind; the first one counted is the one named.
-    void count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title);
+    // Counts one more station of this kind (and detail); the first one counted is the one named.
+    void count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title,
+               const QString& detail = {});
     void add(Notice notice) { m_notices.append(std::move(notice)); }
     const QList<Notice>& notices() const { return m_notices; }
     bool isEmpty() const { return m_notices.isEmpty(); }

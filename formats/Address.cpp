@@ -77,3 +77,21 @@ bool leftOutWithoutAddress(const Stations& stations, qsizetype i, const QString&
     report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
     return true;
 }
+
+QByteArrayView percentDecoded(QByteArrayView text, QByteArray& out)
+{
+    if (!text.contains('%'))
+        return text;
+    const auto hex = hexValue;
+    out.resize(0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out.append(char(hex(text[i + 1]) << 4 | hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.append(text[i]);
+        }
+    }
+    return out;
+}

@@ -51,3 +51,7 @@ bool leftOutWithoutAddress(const Stations& stations, qsizetype i, const QString&
 
 // Counts the station just appended when its address is relative.
 void noteRelativeAddress(const Stations& stations, const QString& fileName, Report& report);
+
+// Text with its percent escapes ("%20") decoded into out, as bytes; a "%" before no two hex digits
+// stays as it is. Returns out, or the text itself when it holds no "%".
+QByteArrayView percentDecoded(QByteArrayView text, QByteArray& out);

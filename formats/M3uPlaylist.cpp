@@ -192,12 +192,7 @@ bool writeM3u(const Stations& stations, const QString& fileName, Report& report,
         appendFlatUtf8(out, url, changes);
         out.append('\n');
         ++written;
-        if (changes.lineBreak)
-            report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
-        if (changes.nul)
-            report.count(Notice::Kind::NulAsBlank, fileName, i + 1, stations.titel(i));
-        if (changes.surrogate)
-            report.count(Notice::Kind::NotUtf8, fileName, i + 1, stations.titel(i));
+        countFlatChanges(changes, stations, i, fileName, report);
         if (!output.flushWhenFull())
             return false;
     }

@@ -1,7 +1,8 @@
 // The stations as JSON: an array of {"title": ..., "url": ...} objects, in order, one per line.
 //
-// The reader takes that, and the station dumps of the public radio directories: arrays of
-// objects with "name" and "url_resolved" or "url" ("url_resolved" wins when it is not empty).
+// The reader takes that, the station dumps of the public radio directories (arrays of objects
+// with "name" and "url_resolved" or "url": "url_resolved" wins where it is not blank), and other
+// radio apps' lists whose address member is "uri" (Volumio's: "name", "uri").
 // "title" wins over "name"; a title that is a number reads as the file writes it, one of any other
 // value that is no string as empty, counted in the report; other members are ignored, and of two
 // members of one name the last counts; an element that is not an object, or that has no address

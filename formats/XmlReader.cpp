@@ -48,6 +48,16 @@ XmlName xmlName(const char* expat)
     return {part(0), part(1), n == 3 ? part(2) : QByteArrayView()};
 }
 
+QByteArrayView xmlAttribute(const char** attributes, QByteArrayView name, bool caseless)
+{
+    for (const char** a = attributes; *a; a += 2) {
+        const QByteArrayView attribute(a[0]);
+        if (caseless ? attribute.compare(name, Qt::CaseInsensitive) == 0 : attribute == name)
+            return QByteArrayView(a[1]);
+    }
+    return {};
+}
+
 namespace {
 
 // A document declared in an encoding Expat does not know itself: one byte a character, as Qt's

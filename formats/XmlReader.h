@@ -4,6 +4,7 @@
 
 #include "core/Report.h"
 #include "core/Stations.h"
+#include "platform/FileIo.h"
 #include "platform/SourceHead.h"
 
 #include <QByteArray>
@@ -19,6 +20,10 @@ struct XmlName {
 
 // A name as Expat gives it: "URI\1LOCAL\1PREFIX", "URI\1LOCAL" or "LOCAL".
 XmlName xmlName(const char* expat);
+
+// The value of an attribute without a namespace, in any letter case when caseless; null when the
+// element has none of that name.
+QByteArrayView xmlAttribute(const char** attributes, QByteArrayView name, bool caseless = false);
 
 // Whether an element is a kind's root element.
 using XmlRoot = bool (*)(const XmlName& name);
@@ -75,3 +80,21 @@ void parseXml(QByteArrayView bytes, const QString& path, const QString& kind, Xm
 // The same, reading the file a piece at a time: Expat keeps what it needs of the bytes, so that
 // neither the whole file nor a mapping of it need stand in memory.
 void parseXmlFile(const QString& path, const QString& kind, XmlRoot isRoot, XmlHandler& handler);
+
+// A document's stations as a reader of type Reader (an XmlStationReader) gathers them, from bytes
+// or from a file read a piece at a time; errors as parseXml has them.
+template <typename Reader>
+Stations xmlStations(QByteArrayView bytes, const QString& path, const QString& kind, XmlRoot isRoot,
+                     Report& report)
+{
+    Reader reader(sourceName(path), report);
+    parseXml(bytes, path, kind, isRoot, reader);
+    return std::move(reader.stations);
+}
+template <typename Reader>
+Stations xmlFileStations(const QString& path, const QString& kind, XmlRoot isRoot, Report& report)
+{
+    Reader reader(sourceName(path), report);
+    parseXmlFile(path, kind, isRoot, reader);
+    return std::move(reader.stations);
+}

@@ -1,6 +1,9 @@
 #include "formats/XmlText.h"
 
+#include "core/Progress.h"
 #include "core/Wtf8.h"
+#include "formats/Address.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -64,4 +67,40 @@ void appendXmlText(QByteArray& out, QByteArrayView wtf8, bool* lineBreak, bool* 
             *notXml = true;
         }
     }
+}
+
+bool writeXmlStations(const Stations& stations, const QString& fileName, Report& report,
+                      const std::function<bool(QByteArrayView)>& sink, QByteArrayView head,
+                      XmlStation station, QByteArrayView tail, QByteArrayView emptyTail)
+{
+    ChunkedOutput output(sink);
+    if (!output.append(head))
+        return false;
+    qsizetype written = 0;
+    QByteArray titelScratch, urlScratch;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
+        if (leftOutWithoutAddress(stations, i, fileName, report))
+            continue;
+        bool lineBreak = false, notXml = false;
+        station(output.pending(), stations.titelWtf8(i, titelScratch),
+                stations.urlWtf8(i, urlScratch), &lineBreak, &notXml);
+        ++written;
+        if (lineBreak)
+            report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
+        if (notXml)
+            report.count(Notice::Kind::NotXml, fileName, i + 1, stations.titel(i));
+        if (!output.flushWhenFull())
+            return false;
+    }
+    report.wrote(written);
+    return output.append(written > 0 || emptyTail.isNull() ? tail : emptyTail) && output.flush();
+}
+
+qsizetype stationsWithAddress(const Stations& stations)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < stations.size(); ++i)
+        n += !hasNoAddress(stations.urlText(i).bytes);
+    return n;
 }

@@ -112,6 +112,18 @@ template <typename View> View trimmedBlanks(View s)
     return s.sliced(b, e - b);
 }
 
+// A hex digit's value, -1 for any other character.
+constexpr int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Texts compared as profile names and playlist tags compare: letter case ignored for A-Z only.
 // For bytes and UTF-16 alike, against an ASCII text.
 constexpr char16_t foldAscii(char16_t c)

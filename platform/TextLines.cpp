@@ -27,6 +27,15 @@ LineSource lineSource(QByteArrayView bytes)
     return source;
 }
 
+LineSource narrowLineSource(QByteArrayView bytes, QByteArray& holder)
+{
+    LineSource source = lineSource(bytes);
+    if (!source.isWide())
+        return source;
+    holder = source.wide.toUtf8();
+    return LineSource{TextEncoding::Utf8, {}, holder};
+}
+
 void appendFromLines(Stations& stations, const LineSource& source, QByteArrayView titel,
                      QByteArrayView url)
 {
@@ -66,4 +75,15 @@ void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, FlatTextChanges& chang
     }
     changes.surrogate =
         replaceUnpairedSurrogates(out.data() + at, out.size() - at) > 0 || changes.surrogate;
+}
+
+void countFlatChanges(const FlatTextChanges& changes, const Stations& stations, qsizetype i,
+                      const QString& fileName, Report& report)
+{
+    if (changes.lineBreak)
+        report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
+    if (changes.nul)
+        report.count(Notice::Kind::NulAsBlank, fileName, i + 1, stations.titel(i));
+    if (changes.surrogate)
+        report.count(Notice::Kind::NotUtf8, fileName, i + 1, stations.titel(i));
 }

@@ -3,6 +3,7 @@
 // longer sequence contains) and on UTF-16 alike.
 #pragma once
 
+#include "core/Report.h"
 #include "core/Stations.h"
 #include "platform/TextCodec.h"
 
@@ -33,6 +34,10 @@ struct LineSource {
 // Throws ConversionError(kDecodingFailureMessage) for a UTF-8 mark before invalid UTF-8, and
 // ConversionError("not a text file: ...") for a NUL in a file that is not UTF-16.
 LineSource lineSource(QByteArrayView bytes);
+
+// The same for the formats their players write in UTF-8 or a code page alone: a UTF-16 file's text
+// as its UTF-8, in holder, so that every such file is read as bytes.
+LineSource narrowLineSource(QByteArrayView bytes, QByteArray& holder);
 
 // Appends a station whose texts were cut from a source's lines: as views into the bytes where the
 // list can keep them so (UTF-8, the ANSI code page when it is Windows-1252), else decoded.
@@ -118,3 +123,6 @@ struct FlatTextChanges {
     bool surrogate = false;
 };
 void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, FlatTextChanges& changes);
+// Counts in the report what appendFlatUtf8 changed of station i.
+void countFlatChanges(const FlatTextChanges& changes, const Stations& stations, qsizetype i,
+                      const QString& fileName, Report& report);

@@ -201,7 +201,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("a command-line kind has no number")
         << QStringList{u"--from"_s, u"-1"_s, u"--to"_s, u"0"_s, u"radio.txt"_s};
     QTest::newRow("unknown target")
-        << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"8"_s, u"radio.txt"_s};
+        << QStringList{u"--from"_s, u"0"_s, u"--to"_s, u"15"_s, u"radio.txt"_s};
     QTest::newRow("--output and --output-dir") << QStringList{
         u"--to"_s, u"pls"_s, u"--output"_s, u"a.pls"_s, u"--output-dir"_s, u"."_s, u"radio.txt"_s};
     QTest::newRow("an extension that names no kind")
@@ -326,7 +326,8 @@ void TestCli::noKindFits()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.err, u"tunerix: %1/input: cannot tell its kind from its content; name it with "
                       u"--from KIND (one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, "
-                      u"json, mpcpl, asx)\n"_s.arg(m_path));
+                      u"json, mpcpl, asx, rhythmdb, wpl, radiotray, radiotray-ng, winamp-bm, opml, "
+                      u"dpl, audpl, csv)\n"_s.arg(m_path));
     QVERIFY(run.out.isEmpty());
     QCOMPARE(entries(m_path), (QStringList{u"input"_s, u"radio.txt"_s}));
 }
@@ -399,8 +400,8 @@ void TestCli::kindNames_data()
         << QStringList{u"--to"_s, u"m3u8"_s, u"radio.txt"_s}
         << u"tunerix: unknown target kind 'm3u8'; did you mean m3u?"_s;
     QTest::newRow("none near")
-        << QStringList{u"--to"_s, u"winamp"_s, u"radio.txt"_s}
-        << u"tunerix: unknown target kind 'winamp'; known: kavelo, mpc-be, pls, m3u, xspf, json"_s;
+        << QStringList{u"--to"_s, u"realplayer"_s, u"radio.txt"_s}
+        << u"tunerix: unknown target kind 'realplayer'; known: kavelo, mpc-be, pls, m3u, xspf, json"_s;
 }
 
 void TestCli::kindNames()
@@ -439,7 +440,9 @@ void TestCli::kindFromName_data()
     QTest::newRow("no extension to go by")
         << u"list"_s << relative
         << u"tunerix: %1/list: cannot tell its kind from its content; name it with --from KIND "
-           u"(one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, json, mpcpl, asx)\n"_s;
+           u"(one of radio-txt, pls, mpc-be, kavelo, foobar, m3u, xspf, json, mpcpl, asx, "
+           u"rhythmdb, "
+           u"wpl, radiotray, radiotray-ng, winamp-bm, opml, dpl, audpl, csv)\n"_s;
     // The content wins over the name.
     QTest::newRow("a semicolon list named .pls")
         << u"list.pls"_s << QByteArray("A;http://a\r\n")

@@ -130,11 +130,16 @@ void TestConversion::tables()
             u"%1 %2 %3 %4 %5"_s.arg(f.kind).arg(f.cliName, f.entry, f.fileName).arg(f.mpc));
     QCOMPARE(
         sources,
-        (QStringList{u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s, u"1 pls Playlist winamp etc (pls)"_s,
-                     u"2 mpc-be MPC-BE Favorites list"_s, u"3 kavelo Simple Kavelo 0.4"_s,
-                     u"4 foobar Foobar2000 sqlite"_s, u"5 m3u M3U / M3U8 playlist"_s,
-                     u"6 xspf XSPF playlist"_s, u"7 json JSON station list"_s,
-                     u"8 mpcpl MPC playlist"_s, u"9 asx ASX playlist"_s}));
+        (QStringList{
+            u"0 radio-txt Simple Kavelo 0.1 - 0.3"_s, u"1 pls Playlist winamp etc (pls)"_s,
+            u"2 mpc-be MPC-BE Favorites list"_s, u"3 kavelo Simple Kavelo 0.4"_s,
+            u"4 foobar Foobar2000 sqlite"_s, u"5 m3u M3U / M3U8 playlist"_s,
+            u"6 xspf XSPF playlist"_s, u"7 json JSON station list"_s, u"8 mpcpl MPC playlist"_s,
+            u"9 asx ASX playlist"_s, u"10 rhythmdb Rhythmbox library"_s,
+            u"11 wpl Windows Media Player playlist (wpl)"_s, u"12 radiotray RadioTray bookmarks"_s,
+            u"13 radiotray-ng RadioTray-NG bookmarks"_s, u"14 winamp-bm Winamp bookmarks"_s,
+            u"15 opml OPML list"_s, u"16 dpl PotPlayer playlist (dpl)"_s,
+            u"17 audpl Audacious playlist"_s, u"18 csv CSV station list"_s}));
     QCOMPARE(targets, (QStringList{u"0 kavelo Simple Kavelo 0.4 - favorites.cfg 0"_s,
                                    u"1 mpc-be MPC-BE favorites.mpc_lst 1"_s,
                                    u"2 pls Playlist winamp etc... (pls) radio.pls 0"_s,
@@ -142,17 +147,24 @@ void TestConversion::tables()
                                    u"4 xspf XSPF playlist radio.xspf 0"_s,
                                    u"5 json JSON station list radio.json 0"_s,
                                    u"6 mpcpl MPC playlist radio.mpcpl 0"_s,
-                                   u"7 asx ASX playlist radio.asx 0"_s}));
+                                   u"7 asx ASX playlist radio.asx 0"_s,
+                                   u"8 wpl Windows Media Player playlist (wpl) radio.wpl 0"_s,
+                                   u"9 radiotray RadioTray bookmarks bookmarks.xml 0"_s,
+                                   u"10 radiotray-ng RadioTray-NG bookmarks bookmarks.json 0"_s,
+                                   u"11 winamp-bm Winamp bookmarks Winamp.bm8 0"_s,
+                                   u"12 dpl PotPlayer playlist (dpl) radio.dpl 0"_s,
+                                   u"13 opml OPML list favorites.opml 0"_s,
+                                   u"14 csv CSV station list stations.csv 0"_s}));
     // The window's lists: the indices in table order, from 0 without a gap.
     for (qsizetype i = 0; i < sourceFormats().size(); ++i)
         QCOMPARE(sourceFormats()[i].kind, int(i));
     for (qsizetype i = 0; i < targetFormats().size(); ++i)
         QCOMPARE(targetFormats()[i].kind, int(i));
-    QVERIFY(!sourceFormat(-1) && !sourceFormat(10) && !targetFormat(8) && !targetFormat(-1));
+    QVERIFY(!sourceFormat(-1) && !sourceFormat(19) && !targetFormat(15) && !targetFormat(-1));
     QCOMPARE(sourceFormat(4)->cliName, u"foobar"_s);
     QCOMPARE(findSourceFormat(u"1"_s)->cliName, u"pls"_s);
     QCOMPARE(findSourceFormat(u"xspf"_s)->kind, 6);
-    QVERIFY(!findSourceFormat(u"-1"_s) && !findTargetFormat(u"8"_s));
+    QVERIFY(!findSourceFormat(u"-1"_s) && !findTargetFormat(u"15"_s));
     // Names in any letter case.
     QCOMPARE(findSourceFormat(u"Radio-TXT"_s)->cliName, u"radio-txt"_s);
     QCOMPARE(findTargetFormat(u"M3U"_s)->cliName, u"m3u"_s);
@@ -692,6 +704,11 @@ void TestConversion::ownOutputToldAsItsKind()
     QFETCH(QStringList, addresses);
     const Stations stations = stationsFromLists(titles, addresses);
     for (const TargetFormat& target : targetFormats()) {
+        // Winamp's pairs of lines are any text's, and CSV rows are PyRadio's by their stream
+        // addresses: otherwise only the name tells them.
+        if (!findSourceFormat(target.cliName)->looks ||
+            (target.cliName == u"csv"_s && !addresses.first().startsWith(u"http"_s)))
+            continue;
         // No name to go by: the content alone must tell the kind.
         const QString path = m_dir.filePath(u"written-by-"_s + target.cliName);
         Report report;

@@ -46,6 +46,8 @@ void TestEveryFormat::everyWriterReadsBack_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("stations");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<Notice::Kind>>("said");
     // What every format holds: the ANSI code page's letters, empty titles, the formats' own signs.
     const QStringList common{
         u"Café Müller €"_s, u"http://a.example/1"_s,         QString(), u"http://b.example/2"_s,
@@ -53,12 +55,35 @@ void TestEveryFormat::everyWriterReadsBack_data()
         u"#1 [hits]"_s,     u"rtsp://e.example/#x"_s};
     const QStringList unicode{u"東京 FM 😀"_s, u"http://tokyo.example/é"_s, u"Ωmega"_s,
                               u"http://x/"_s};
+    // What a kind cannot hold, and says: WPL keeps no titles, Winamp gives an untitled bookmark
+    // its address; OPML takes only http and https addresses for stations.
+    const auto heldBy = [](const QString& kind, QStringList pairs, QList<Notice::Kind>* said) {
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+            if (kind == u"wpl"_s) {
+                pairs[i].clear();
+                *said = {Notice::Kind::TitleNotKept};
+            } else if (kind == u"winamp-bm"_s && pairs[i].isEmpty()) {
+                pairs[i] = pairs[i + 1];
+                *said = {Notice::Kind::AddressAsTitle};
+            } else if (kind == u"opml"_s && !pairs[i + 1].startsWith(u"http"_s)) {
+                pairs.remove(i, 2);
+                i -= 2;
+            }
+        }
+        return pairs;
+    };
     for (const TargetFormat& target : targetFormats()) {
         const QString source = target.cliName;
-        QTest::addRow("%s, common", qPrintable(source)) << source << source << common;
-        // radio.pls is ANSI, as the players read it; every other target holds all of Unicode.
-        if (source != u"pls"_s)
-            QTest::addRow("%s, beyond ANSI", qPrintable(source)) << source << source << unicode;
+        for (const auto& [name, pairs] :
+             {std::pair{"common", common}, std::pair{"beyond ANSI", unicode}}) {
+            // radio.pls is ANSI, as the players read it; every other target holds all of Unicode.
+            if (source == u"pls"_s && pairs == unicode)
+                continue;
+            QList<Notice::Kind> said{Notice::Kind::WrittenAsUtf16};
+            const QStringList written = source == u"opml"_s ? heldBy(source, pairs, &said) : pairs;
+            QTest::addRow("%s, %s", qPrintable(source), name)
+                << source << source << written << heldBy(source, pairs, &said) << said;
+        }
     }
 }
 
@@ -67,14 +92,17 @@ void TestEveryFormat::everyWriterReadsBack()
     QFETCH(QString, target);
     QFETCH(QString, source);
     QFETCH(QStringList, stations);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<Notice::Kind>, said);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"target"_s);
     Report written, read;
     findTargetFormat(target)->write(stationsOf(stations), path, written);
-    QCOMPARE(pairsOf(findSourceFormat(source)->read(path, read)), stations);
-    // Nothing lost or changed; a favourites file may become UTF-16LE to hold what ANSI cannot.
+    QCOMPARE(pairsOf(findSourceFormat(source)->read(path, read)), expected);
+    // Nothing lost or changed but what the kind cannot hold; a favourites file may become UTF-16LE
+    // to hold what ANSI cannot.
     for (const Notice& n : written.notices())
-        QCOMPARE(n.kind, Notice::Kind::WrittenAsUtf16);
+        QVERIFY2(said.contains(n.kind), qPrintable(describe(n)));
     QVERIFY(read.isEmpty());
 }
 

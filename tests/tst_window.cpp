@@ -240,9 +240,9 @@ void TestWindow::windowSettings()
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
                        Qt::WindowSystemMenuHint)));
     QVERIFY(!m_form->windowIcon().isNull());
-    QCOMPARE(m_form->ComboBox1->count(), 10);
+    QCOMPARE(m_form->ComboBox1->count(), 19);
     QCOMPARE(m_form->ComboBox1->itemText(4), u"Foobar2000 sqlite"_s);
-    QCOMPARE(m_form->ComboBox2->count(), 8);
+    QCOMPARE(m_form->ComboBox2->count(), 15);
     QCOMPARE(m_form->ComboBox2->itemText(2), u"Playlist winamp etc... (pls)"_s);
     QVERIFY(!m_form->ComboBox1->isEditable() && !m_form->ComboBox2->isEditable());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -263,11 +263,18 @@ void TestWindow::listsHoldEveryKind()
              (QStringList{u"Simple Kavelo 0.1 - 0.3"_s, u"Playlist winamp etc (pls)"_s,
                           u"MPC-BE Favorites list"_s, u"Simple Kavelo 0.4"_s,
                           u"Foobar2000 sqlite"_s, u"M3U / M3U8 playlist"_s, u"XSPF playlist"_s,
-                          u"JSON station list"_s, u"MPC playlist"_s, u"ASX playlist"_s}));
-    QCOMPARE(items(m_form->ComboBox2),
-             (QStringList{u"Simple Kavelo 0.4 -"_s, u"MPC-BE"_s, u"Playlist winamp etc... (pls)"_s,
-                          u"M3U / M3U8 playlist"_s, u"XSPF playlist"_s, u"JSON station list"_s,
-                          u"MPC playlist"_s, u"ASX playlist"_s}));
+                          u"JSON station list"_s, u"MPC playlist"_s, u"ASX playlist"_s,
+                          u"Rhythmbox library"_s, u"Windows Media Player playlist (wpl)"_s,
+                          u"RadioTray bookmarks"_s, u"RadioTray-NG bookmarks"_s,
+                          u"Winamp bookmarks"_s, u"OPML list"_s, u"PotPlayer playlist (dpl)"_s,
+                          u"Audacious playlist"_s, u"CSV station list"_s}));
+    QCOMPARE(
+        items(m_form->ComboBox2),
+        (QStringList{u"Simple Kavelo 0.4 -"_s, u"MPC-BE"_s, u"Playlist winamp etc... (pls)"_s,
+                     u"M3U / M3U8 playlist"_s, u"XSPF playlist"_s, u"JSON station list"_s,
+                     u"MPC playlist"_s, u"ASX playlist"_s, u"Windows Media Player playlist (wpl)"_s,
+                     u"RadioTray bookmarks"_s, u"RadioTray-NG bookmarks"_s, u"Winamp bookmarks"_s,
+                     u"PotPlayer playlist (dpl)"_s, u"OPML list"_s, u"CSV station list"_s}));
 }
 
 void TestWindow::tabOrderAndFocus()

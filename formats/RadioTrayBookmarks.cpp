@@ -1,0 +1,85 @@
+#include "formats/RadioTrayBookmarks.h"
+
+#include "formats/FormatFiles.h"
+#include "formats/XmlReader.h"
+#include "formats/XmlText.h"
+#include "platform/FileIo.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isBookmarksRoot(const XmlName& name)
+{
+    return name.uri.isEmpty() && name.local == "bookmarks";
+}
+
+class BookmarksReader : public XmlStationReader {
+public:
+    using XmlStationReader::XmlStationReader;
+
+    bool start(int depth, const XmlName& name, const char** attributes) override
+    {
+        if (depth < 2 || name.local != "bookmark")
+            return false;
+        const QByteArrayView title = xmlAttribute(attributes, "name");
+        if (title.startsWith("[separator"))
+            return false;
+        m_titel.clear();
+        m_url.clear();
+        if (!title.isNull())
+            m_titel.keep(title);
+        if (const QByteArrayView url = xmlAttribute(attributes, "url"); !url.isNull())
+            m_url.keep(url);
+        add(m_titel, m_url);
+        return false;
+    }
+
+    void end(int, QByteArrayView) override {}
+
+private:
+    XmlField m_titel, m_url;
+};
+
+const QString kKind = u"RadioTray's bookmarks"_s;
+
+void appendBookmark(QByteArray& out, QByteArrayView titel, QByteArrayView url, bool* lineBreak,
+                    bool* notXml)
+{
+    out.append("    <bookmark name=\"");
+    appendXmlText(out, titel, lineBreak, notXml, XmlPlace::Attribute);
+    out.append("\" url=\"");
+    appendXmlText(out, url, lineBreak, notXml, XmlPlace::Attribute);
+    out.append("\"/>\n");
+}
+
+} // namespace
+
+Stations parseRadioTrayBookmarks(QByteArrayView bytes, const QString& path, Report& report)
+{
+    return xmlStations<BookmarksReader>(bytes, path, kKind, isBookmarksRoot, report);
+}
+
+bool writeRadioTrayBookmarks(const Stations& stations, const QString& fileName, Report& report,
+                             const std::function<bool(QByteArrayView)>& sink)
+{
+    return writeXmlStations(stations, fileName, report, sink,
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bookmarks>\n"
+                            "  <group name=\"root\">\n",
+                            appendBookmark, "  </group>\n</bookmarks>\n");
+}
+
+Stations ReadRadioTrayBookmarks(const QString& path, Report& report)
+{
+    return xmlFileStations<BookmarksReader>(path, kKind, isBookmarksRoot, report);
+}
+
+void WriteRadioTrayBookmarks(const Stations& stations, const QString& path, Report& report)
+{
+    writeFileReplacing(stations, path, report, writeRadioTrayBookmarks);
+}
+
+bool looksLikeRadioTrayBookmarks(const SourceHead& head)
+{
+    return rootLooksLike(head, isBookmarksRoot);
+}
