@@ -283,8 +283,8 @@ QString sentence(const Notice& n)
                u"bookmark without one"_s.arg(stationCount(n.count), n.file, n.detail) +
                first(n);
     case Notice::Kind::BeyondReaderLine:
-        return u"%1 written to %2 with a line longer than %3 reads, which shifts every later "
-               u"bookmark there"_s.arg(stationCount(n.count), n.file, n.detail) +
+        return u"%1 written to %2 with a line longer than %3, which shifts every later bookmark "
+               u"there"_s.arg(stationCount(n.count), n.file, n.detail) +
                first(n);
     case Notice::Kind::NameMadeUnique:
         return u"%1 renamed in %2 with a number after the name: %3 finds a station by a name "

@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 
+#include "conversion/Detect.h"
+#include "conversion/Formats.h"
 #include "core/ConversionError.h"
 #include "formats/StationsJson.h"
 
@@ -58,3 +60,24 @@ inline QList<Notice::Kind> kindsOf(const Report& report)
 }
 
 inline const QChar kLoneSurrogate(char16_t(0xD800));
+
+// The kind detection names for bytes in a file of that name, "<none>" when it names none.
+inline QString detectedKind(const QByteArray& bytes, const QString& name)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    writeBytes(path, bytes);
+    const SourceFormat* format = detectSourceFile(path);
+    return format ? format->cliName : u"<none>"_s;
+}
+
+// A file's stations as its kind's reader reads them, and what the reader said.
+inline QStringList readFixture(Stations (*read)(const QString&, Report&), const QString& name,
+                               QList<Notice::Kind>* said = nullptr)
+{
+    Report report;
+    const QStringList pairs = pairsOf(read(fixture(name), report));
+    if (said)
+        *said = kindsOf(report);
+    return pairs;
+}
