@@ -26,13 +26,19 @@ namespace {
 // last. A file that opens with markup is one of the XML kinds or none.
 constexpr Looks kMarkupKinds[] = {looksLikeXspf, looksLikeAsx,  looksLikeRhythmDb,
                                   looksLikeWpl,  looksLikeOpml, looksLikeRadioTrayBookmarks};
-// RadioTray-NG's bookmarks are a JSON array too, of groups; CSV and Audacious's lines before the
-// kinds that take any line.
-constexpr Looks kTextKinds[] = {looksLikeSqliteDatabase, looksLikeMpcPlaylist,
-                                looksLikeDplPlaylist,    looksLikeRadioTrayNgBookmarks,
-                                looksLikeStationsJson,   looksLikePls,
-                                looksLikeFavorites,      looksLikeAudaciousPlaylist,
-                                looksLikeStationsCsv,    looksLikeM3u,
+// RadioTray-NG's bookmarks are a JSON array too, of groups; ASX's INI form a profile section;
+// CSV and Audacious's lines come before the kinds that take any line.
+constexpr Looks kTextKinds[] = {looksLikeSqliteDatabase,
+                                looksLikeMpcPlaylist,
+                                looksLikeDplPlaylist,
+                                looksLikeRadioTrayNgBookmarks,
+                                looksLikeStationsJson,
+                                looksLikeAsx,
+                                looksLikePls,
+                                looksLikeFavorites,
+                                looksLikeAudaciousPlaylist,
+                                looksLikeStationsCsv,
+                                looksLikeM3u,
                                 looksLikeRadioTxt};
 
 const SourceFormat* formatThatLooks(Looks looks)

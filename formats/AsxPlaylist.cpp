@@ -8,6 +8,7 @@
 #include "formats/XmlText.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -127,46 +128,135 @@ qsizetype referenceSize(QByteArrayView bytes, qsizetype at)
     return ok && i < bytes.size() && bytes[i] == ';' ? i + 1 - at : 0;
 }
 
+// An element's tag at bytes[at] (a "<"): its name, whether it closes an element or is empty
+// ("<ref/>"), and where its ">" stands; none for what is no tag.
+struct Tag {
+    QByteArrayView name;
+    bool closing = false, empty = false;
+    qsizetype end = 0;
+};
+
+std::optional<Tag> tagAt(QByteArrayView bytes, qsizetype at)
+{
+    Tag tag;
+    qsizetype i = at + 1;
+    if (i < bytes.size() && bytes[i] == '/')
+        tag.closing = true, ++i;
+    const qsizetype name = i;
+    while (i < bytes.size() && isAsciiLetter(bytes[i]))
+        ++i;
+    if (i == name)
+        return std::nullopt;
+    tag.name = bytes.sliced(name, i - name);
+    // To its ">", past quoted attribute values, which may hold one.
+    for (char quote = 0; i < bytes.size(); ++i) {
+        if (quote) {
+            quote = bytes[i] == quote ? 0 : quote;
+        } else if (bytes[i] == '"' || bytes[i] == '\'') {
+            quote = bytes[i];
+        } else if (bytes[i] == '>') {
+            tag.end = i;
+            tag.empty = bytes[i - 1] == '/';
+            return tag;
+        }
+    }
+    return std::nullopt;
+}
+
+bool named(QByteArrayView name, QByteArrayView lower)
+{
+    return name.compare(lower, Qt::CaseInsensitive) == 0;
+}
+
+// What a forgiveness counts: how many, and the line of the first.
+struct Forgiven {
+    qsizetype count = 0, firstLine = 0;
+    void note(QByteArrayView bytes, qsizetype at)
+    {
+        if (count++ == 0)
+            firstLine = 1 + bytes.first(at).count('\n');
+    }
+    void report(Notice::Kind kind, const QString& fileName, Report& report) const
+    {
+        if (count == 0)
+            return;
+        Notice notice;
+        notice.kind = kind;
+        notice.file = fileName;
+        notice.count = count;
+        notice.firstNumber = firstLine;
+        report.add(notice);
+    }
+};
+
 // What Windows Media Player reads though XML does not allow it, made XML: an "&" that starts no
 // reference becomes "&amp;" (outside comments, CDATA sections and processing instructions, where
-// it stands for itself already), and a file with neither a mark nor a declaration whose bytes
-// are no UTF-8 is declared Windows-1252. Null when the bytes need nothing; each forgiveness said.
+// it stands for itself already); a <ref> left open, as HTML writes it, is closed at once, and an
+// <entry> left open at the next <entry> or at </asx>; and a file with neither a mark nor a
+// declaration whose bytes are no UTF-8 is declared Windows-1252. Null when the bytes need
+// nothing; each forgiveness said.
 std::optional<QByteArray> forgiven(QByteArrayView bytes, const QString& fileName, Report& report)
 {
     QByteArray out;
-    qsizetype copied = 0, ampersands = 0, firstLine = 0;
+    qsizetype copied = 0;
+    Forgiven ampersands, unclosed;
+    const auto insert = [&](qsizetype at, QByteArrayView text) {
+        out.append(bytes.sliced(copied, at - copied)).append(text);
+        copied = at;
+    };
+    bool inEntry = false;
+    QByteArrayView entryName;  // as the open entry spells it, which XML's closing tag must match
+    qsizetype closeRefAt = -1; // the ">" of a <ref> left open, where "/" closes it
     // Markup is found by its "<", references by their "&"; nothing else needs a look.
     static constexpr std::pair<QByteArrayView, QByteArrayView> kLiteral[] = {
         {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
     for (qsizetype at = 0; at < bytes.size(); ++at) {
         const char c = bytes[at];
+        if (at == closeRefAt)
+            insert(at, "/");
         if (c == '<') {
+            bool literal = false;
             for (const auto& [open, close] : kLiteral) {
                 if (bytes.sliced(at).startsWith(open)) {
                     const qsizetype end = bytes.indexOf(close, at + open.size());
                     at = end < 0 ? bytes.size() : end + close.size() - 1;
+                    literal = true;
                     break;
                 }
             }
+            const std::optional<Tag> tag = literal ? std::nullopt : tagAt(bytes, at);
+            if (!tag)
+                continue;
+            if (named(tag->name, "entry") || (tag->closing && named(tag->name, "asx"))) {
+                if (inEntry && !(tag->closing && named(tag->name, "entry"))) {
+                    unclosed.note(bytes, at);
+                    insert(at, "</" + entryName.toByteArray() + '>');
+                }
+                inEntry = !tag->closing && !tag->empty;
+                entryName = tag->name;
+            } else if (named(tag->name, "ref") && !tag->closing && !tag->empty) {
+                const qsizetype after = bytes.indexOf('<', tag->end);
+                const std::optional<Tag> next = after < 0 ? std::nullopt : tagAt(bytes, after);
+                if (!next || !next->closing || !named(next->name, "ref")) {
+                    unclosed.note(bytes, at);
+                    closeRefAt = tag->end;
+                }
+            }
+            // The tag's attribute values are looked through for "&" too.
             continue;
         }
         if (c != '&' || referenceSize(bytes, at) > 0)
             continue;
-        if (ampersands++ == 0)
-            firstLine = 1 + bytes.first(at).count('\n');
-        out.append(bytes.sliced(copied, at - copied)).append("&amp;");
+        ampersands.note(bytes, at);
+        insert(at, "&amp;");
         copied = at + 1;
     }
-    if (ampersands > 0) {
+    const bool mended = ampersands.count > 0 || unclosed.count > 0;
+    if (mended)
         out.append(bytes.sliced(copied));
-        Notice notice;
-        notice.kind = Notice::Kind::LiteralAmpersand;
-        notice.file = fileName;
-        notice.count = ampersands;
-        notice.firstNumber = firstLine;
-        report.add(notice);
-    }
-    const QByteArrayView text = ampersands > 0 ? QByteArrayView(out) : bytes;
+    ampersands.report(Notice::Kind::LiteralAmpersand, fileName, report);
+    unclosed.report(Notice::Kind::UnclosedElement, fileName, report);
+    const QByteArrayView text = mended ? QByteArrayView(out) : bytes;
     const bool marked = byteOrderMarkSize(detectEncoding(text)) > 0;
     if (!marked && !text.startsWith("<?xml") && !text.isValidUtf8()) {
         Notice notice;
@@ -175,9 +265,47 @@ std::optional<QByteArray> forgiven(QByteArrayView bytes, const QString& fileName
         report.add(notice);
         return "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + text.toByteArray();
     }
-    if (ampersands == 0)
+    if (!mended)
         return std::nullopt;
     return out;
+}
+
+// The INI text some Windows Media servers hand out as .asx: "[Reference]", then "Ref1=ADDRESS",
+// "Ref2=ADDRESS", ...: every RefN a station without a title, in file order.
+bool isReferenceText(QByteArrayView bytes)
+{
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype i = mark;
+    while (i < bytes.size() && (isBlank(bytes[i]) || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return startsWithAsciiCi(bytes.sliced(i), "[reference]");
+}
+
+Stations referenceStations(QByteArrayView bytes, const QString& fileName, Report& report)
+{
+    const LineSource source = lineSource(bytes);
+    Stations stations;
+    source.visit([&](const auto* units, qsizetype size, auto text) {
+        forEachLine(units, size, [&](qsizetype b, qsizetype e) {
+            const auto line = trimmedBlanks(text.sliced(b, e - b));
+            qsizetype equals = 0;
+            while (equals < line.size() && codeUnit(line[equals]) != u'=')
+                ++equals;
+            if (equals == line.size())
+                return;
+            const auto key = trimmedBlanks(line.first(equals));
+            if (key.size() < 4 || !startsWithAsciiCi(key, "ref"))
+                return;
+            for (const auto digit : key.sliced(3)) {
+                if (codeUnit(digit) < u'0' || codeUnit(digit) > u'9')
+                    return;
+            }
+            appendFromLines(stations, source, decltype(line)(),
+                            trimmedBlanks(line.sliced(equals + 1)));
+            noteRelativeAddress(stations, fileName, report);
+        });
+    });
+    return stations;
 }
 
 } // namespace
@@ -188,6 +316,8 @@ Stations parseAsx(QByteArrayView bytes, const QString& path, Report& report)
         throw ConversionError(u"%1 is a Windows Media file, not an ASX playlist"_s.arg(
             QDir::toNativeSeparators(path)));
     const QString fileName = sourceName(path);
+    if (isReferenceText(bytes))
+        return referenceStations(bytes, fileName, report);
     AsxReader reader(fileName, report);
     const std::optional<QByteArray> mended = forgiven(bytes, fileName, report);
     parseXml(mended ? QByteArrayView(*mended) : bytes, path, u"an ASX playlist"_s, isAsxRoot,
@@ -228,7 +358,8 @@ bool writeAsx(const Stations& stations, const QString& fileName, Report& report,
 
 bool looksLikeAsx(const SourceHead& head)
 {
-    return rootLooksLike(head, isAsxRoot);
+    return rootLooksLike(head, isAsxRoot) ||
+           (!head.lines().isEmpty() && equalsAsciiCi(head.lines().first(), "[reference]"));
 }
 
 Stations ReadAsxPlaylist(const QString& path, Report& report)

@@ -66,23 +66,27 @@ template <typename Char> Hls hlsKind(const Char* p, qsizetype size)
     return kind;
 }
 
-// Calls station(titleBegin, titleEnd, addressBegin, addressEnd) for every address line, with the
-// offsets of the title its #EXTINF line gave (an empty range when it had none).
+// Calls station(titleBegin, titleEnd, addressBegin, addressEnd, extinf) for every address line,
+// with the offsets of the title its #EXTINF line gave (an empty range when it had none) and
+// whether it had one.
 template <typename Char, typename Station>
 void forEachStation(const Char* p, qsizetype size, Station&& station)
 {
     qsizetype titleBegin = 0, titleEnd = 0;
+    bool extinf = false;
     forEachLine(p, size, [&](qsizetype begin, qsizetype end) {
         trim(p, begin, end);
         if (begin == end)
             return;
         if (p[begin] != Char('#')) {
-            station(titleBegin, titleEnd, begin, end);
+            station(titleBegin, titleEnd, begin, end, extinf);
             titleBegin = titleEnd = 0;
+            extinf = false;
             return;
         }
         if (!startsWithExtinf(p + begin, end - begin))
             return;
+        extinf = true;
         // The title follows the first comma that no quoted attribute value holds.
         bool quoted = false;
         qsizetype i = begin + 8;
@@ -96,6 +100,26 @@ void forEachStation(const Char* p, qsizetype size, Station&& station)
         titleEnd = end;
         trim(p, titleBegin, titleEnd);
     });
+}
+
+// Cantata keeps a favourite's name behind its address, "URL#Name%20Escaped" ("URL#frag&Name" when
+// the address has a fragment of its own): a station of that name, its address without it. False
+// for an address without such a name.
+template <typename View>
+bool appendNamedByFragment(Stations& stations, const LineSource& source, View address)
+{
+    const qsizetype hash = address.indexOf(u'#');
+    if (hash < 0 || hash + 1 == address.size())
+        return false;
+    qsizetype name = hash + 1;
+    const qsizetype ampersand = address.lastIndexOf(u'&');
+    if (ampersand > hash)
+        name = ampersand + 1;
+    const QByteArray encoded = lineText(source, address.sliced(name)).toUtf8();
+    QByteArray scratch;
+    stations.append(QString::fromUtf8(percentDecoded(encoded, scratch)),
+                    lineText(source, address.first(name - 1)));
+    return true;
 }
 
 } // namespace
@@ -116,10 +140,13 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
             hls = hlsKind(units, size);
         if (hls == Hls::Media)
             return;
-        forEachStation(units, size, [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae) {
-            appendFromLines(stations, source, text.sliced(tb, te - tb), text.sliced(ab, ae - ab));
-            noteRelativeAddress(stations, fileName, report);
-        });
+        forEachStation(units, size,
+                       [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae, bool extinf) {
+                           const auto address = text.sliced(ab, ae - ab);
+                           if (extinf || !appendNamedByFragment(stations, source, address))
+                               appendFromLines(stations, source, text.sliced(tb, te - tb), address);
+                           noteRelativeAddress(stations, fileName, report);
+                       });
     });
     if (hls == Hls::Media)
         throw ConversionError(
@@ -151,7 +178,7 @@ HlsPlaylist hlsPlaylist(QByteArrayView bytes)
         playlist.kind = hlsKind(units, size);
         if (playlist.kind == Hls::None)
             return;
-        forEachStation(units, size, [&](qsizetype, qsizetype, qsizetype ab, qsizetype ae) {
+        forEachStation(units, size, [&](qsizetype, qsizetype, qsizetype ab, qsizetype ae, bool) {
             if (++playlist.lines == 1) {
                 if constexpr (std::is_same_v<decltype(text), QStringView>)
                     playlist.first = text.sliced(ab, ae - ab).toString();

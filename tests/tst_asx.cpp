@@ -50,6 +50,27 @@ void TestAsx::asxAsStationsPublishIt_data()
         << QStringList{u"A & B & C"_s, u"http://a.example/s?x=1&y=2&z=3"_s}
         << QStringList{u"2 \"&\" in list.x that start no reference read as a literal \"&\", as "
                        u"Windows Media Player reads them (first: line 2)"_s};
+    QTest::newRow("\"&#;\" and \"&#x;\" have no digits: no references")
+        << QByteArray("<asx><entry><title>A &#; B &#x; C</title><ref href=\"http://a/\"/>"
+                      "</entry></asx>")
+        << QStringList{u"A &#; B &#x; C"_s, u"http://a/"_s}
+        << QStringList{u"2 \"&\" in list.x that start no reference read as a literal \"&\", as "
+                       u"Windows Media Player reads them (first: line 1)"_s};
+    QTest::newRow("HTML-style refs and entries left open")
+        << QByteArray(
+               "<ASX version=\"3.0\">\n<ENTRY><TITLE>One</TITLE>\n<REF HREF=\"http://a/?x=>\">\n"
+               "<REF HREF=\"http://b/\">\n<ENTRY><REF HREF=\"http://c/\"></REF>\n"
+               "<ENTRY><Ref href=\"http://d/\"></ENTRY></ASX>")
+        << QStringList{u"One"_s,       u"http://a/?x=>"_s, QString(),
+                       u"http://c/"_s, QString(),          u"http://d/"_s}
+        << QStringList{
+               u"5 elements in list.x left unclosed, read as closed at the next <ref>, "
+               u"<entry> or </entry>, as Windows Media Player reads them (first: line 3)"_s};
+    QTest::newRow("the INI text of a Windows Media server")
+        << QByteArray("[Reference]\r\nRef1=http://a/live?MSWMExt=.asf\r\nref2 = mms://b/\r\n"
+                      "Reference=x\r\nRefX=y\r\n")
+        << QStringList{QString(), u"http://a/live?MSWMExt=.asf"_s, QString(), u"mms://b/"_s}
+        << QStringList();
     QTest::newRow("CDATA and comments hold their own")
         << QByteArray("<asx><!-- R&B --><entry><title><![CDATA[R&B]]></title>"
                       "<ref href=\"http://r/\"/></entry></asx>")
@@ -70,6 +91,8 @@ void TestAsx::asxAsStationsPublishIt()
     Report report;
     QCOMPARE(pairsOf(parse(parseAsx, bytes, &report)), stations);
     QCOMPARE(describe(report), notices);
+    // The INI form is told by its content, before the profiles' sections.
+    QCOMPARE(detectedKind("[Reference]\r\nRef1=http://a/\r\n", u"x"_s), u"asx"_s);
     // XSPF is no such format: the same "&" there is an error.
     QVERIFY(errorOf(parseXspf, "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track>"
                                "<location>http://a/?x=1&y=2</location></track></trackList>"

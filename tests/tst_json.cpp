@@ -82,6 +82,14 @@ void TestJson::jsonShapes_data()
         << QByteArray("\xEF\xBB\xBF \r\n\t[ {\"x\":[{\"url\":\"no\"},[],{}],\"y\":[true,false,"
                       "null,-0.5e+3,0,1E-2],\"url\" : \"Z\xC3\xBCrich \xF0\x9F\x98\x80\"} ] ")
         << QStringList{QString(), u"Zürich 😀"_s};
+    QTest::newRow("a blank url_resolved is no address: url is")
+        << QByteArray("[{\"name\":\"A\",\"url\":\"http://a/\",\"url_resolved\":\"   \"},"
+                      "{\"name\":\"B\",\"url\":\"http://b/\",\"url_resolved\":\"http://B/\"}]")
+        << QStringList{u"A"_s, u"http://a/"_s, u"B"_s, u"http://B/"_s};
+    QTest::newRow("Volumio's uri, url before it")
+        << QByteArray("[{\"service\":\"webradio\",\"name\":\"V\",\"uri\":\"http://v/\"},"
+                      "{\"name\":\"W\",\"uri\":\"http://x/\",\"url\":\"http://w/\"}]")
+        << QStringList{u"V"_s, u"http://v/"_s, u"W"_s, u"http://w/"_s};
     QTest::newRow("empty") << QByteArray(" [ ] ") << QStringList();
 }
 

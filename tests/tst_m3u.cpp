@@ -94,6 +94,14 @@ void TestM3u::m3uLines_data()
         << QByteArray("a\n\xEF\xBB\xBF"
                       "b\n")
         << QStringList{QString(), u"a"_s, QString(), QChar(0xFEFF) + u"b"_s};
+    // Cantata's favourites: the name behind the address, where no EXTINF gives one.
+    QTest::newRow("a name behind the address")
+        << QByteArray("http://a/live#Radio%20Caf%C3%A9\nhttp://b/?x=1#frag&B%26B\n")
+        << QStringList{u"Radio Café"_s, u"http://a/live"_s, u"B&B"_s, u"http://b/?x=1#frag"_s};
+    QTest::newRow("a fragment on a titled line stays the address's")
+        << QByteArray("#EXTINF:-1,T\nhttp://a/#x\n#EXTINF:-1,\nhttp://b/#y\nhttp://c/#\n")
+        << QStringList{u"T"_s,           u"http://a/#x"_s, QString(),
+                       u"http://b/#y"_s, QString(),        u"http://c/#"_s};
     QTest::newRow("empty") << QByteArray() << QStringList();
     QTest::newRow("comments only") << QByteArray("#EXTM3U\n#EXTINF:-1,T\n") << QStringList();
 }
