@@ -14,13 +14,22 @@
 #include "core/Report.h"
 #include "core/Stations.h"
 #include "formats/AsxPlaylist.h"
+#include "formats/AudaciousPlaylist.h"
+#include "formats/DplPlaylist.h"
 #include "formats/FavoritesList.h"
 #include "formats/FoobarDatabase.h"
 #include "formats/M3uPlaylist.h"
 #include "formats/MpcPlaylist.h"
+#include "formats/OpmlList.h"
 #include "formats/PlsPlaylist.h"
+#include "formats/RadioTrayBookmarks.h"
+#include "formats/RadioTrayNgBookmarks.h"
 #include "formats/RadioTxt.h"
+#include "formats/RhythmDb.h"
+#include "formats/StationsCsv.h"
 #include "formats/StationsJson.h"
+#include "formats/WinampBookmarks.h"
+#include "formats/WplPlaylist.h"
 #include "formats/XspfPlaylist.h"
 #include "platform/FileIo.h"
 
@@ -242,6 +251,51 @@ void generateShortAddresses(const QString& path, qint64 n)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// The players' own stores: each one's file extension here, its reader and writer (none for the
+// two only read, which generateReadOnlyStores writes as their players do).
+const std::vector<std::pair<QString, std::pair<Reader, Writer>>>& storeKinds()
+{
+    static const std::vector<std::pair<QString, std::pair<Reader, Writer>>> kinds = {
+        {u"rhythmdb.xml"_s, {ReadRhythmDb, nullptr}},
+        {u"wpl"_s, {ReadWplPlaylist, WriteWplPlaylist}},
+        {u"bookmarks.xml"_s, {ReadRadioTrayBookmarks, WriteRadioTrayBookmarks}},
+        {u"opml"_s, {ReadOpmlList, WriteOpmlList}},
+        {u"bookmarks.json"_s, {ReadRadioTrayNgBookmarks, WriteRadioTrayNgBookmarks}},
+        {u"bm8"_s, {ReadWinampBookmarks, WriteWinampBookmarks}},
+        {u"dpl"_s, {ReadDplPlaylist, WriteDplPlaylist}},
+        {u"audpl"_s, {ReadAudaciousPlaylist, nullptr}},
+        {u"csv"_s, {ReadStationsCsv, WriteStationsCsv}},
+    };
+    return kinds;
+}
+
+bool isXmlStore(const QString& extension)
+{
+    return extension.endsWith(u"xml"_s) || extension == u"wpl"_s || extension == u"opml"_s;
+}
+
+void generateReadOnlyStores(const QString& dir, qint64 n, const Stations& stations)
+{
+    QByteArray library = "<?xml version=\"1.0\" standalone=\"yes\"?>\n<rhythmdb version=\"2.0\">\n";
+    QByteArray audpl = "title=Radio\n";
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const QByteArray titel = stations.titel(i).toUtf8(), url = stations.url(i).toUtf8();
+        library += "  <entry type=\"iradio\">\n    <title>" + titel +
+                   "</title>\n    <genre>Rock"
+                   "</genre>\n    <location>" +
+                   url + "</location>\n  </entry>\n";
+        audpl +=
+            "uri=" + url + "\ntitle=" + titel.toPercentEncoding(" ").replace(' ', "%20") + "\n";
+    }
+    library += "</rhythmdb>\n";
+    for (const auto& [extension, bytes] :
+         {std::pair{u"rhythmdb.xml"_s, library}, std::pair{u"audpl"_s, audpl}}) {
+        QFile file(playlistFile(dir, n, extension));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) < 0)
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    }
+}
+
 void generate(Operation& op)
 {
     // In a child, so that the parent, whose memory a spawned child starts with, stays small.
@@ -254,6 +308,10 @@ void generate(Operation& op)
     WriteStationsJson(stations, playlistFile(op.dir, op.n, u"json"_s), op.report);
     WriteMpcPlaylist(stations, playlistFile(op.dir, op.n, u"mpcpl"_s), op.report);
     WriteAsxPlaylist(stations, playlistFile(op.dir, op.n, u"asx"_s), op.report);
+    for (const auto& [extension, io] : storeKinds())
+        if (io.second)
+            io.second(stations, playlistFile(op.dir, op.n, extension), op.report);
+    generateReadOnlyStores(op.dir, op.n, stations);
     generateDatabase(databaseFile(op.dir, op.n), stations);
     generateShortAddresses(shortAddressesFile(op.dir, op.n), op.n);
     QFile huge(hugeCountFile(op.dir));
@@ -326,6 +384,13 @@ const std::map<QString, std::function<void(Operation&)>>& operations()
             {u"mpcpl"_s, {ReadMpcPlaylist, WriteMpcPlaylist}},
             {u"asx"_s, {ReadAsxPlaylist, WriteAsxPlaylist}},
         };
+        for (const auto& [extension, io] : storeKinds()) {
+            ops[u"read-"_s + extension] = reading(io.first, [extension](Operation& op) {
+                return playlistFile(op.dir, op.n, extension);
+            });
+            if (io.second)
+                ops[u"write-"_s + extension] = writing(io.second);
+        }
         for (const auto& [extension, io] : playlists) {
             ops[u"read-"_s + extension] = reading(io.first, [extension](Operation& op) {
                 return playlistFile(op.dir, op.n, extension);
@@ -645,6 +710,22 @@ int main(int argc, char* argv[])
                 const Measure m = measure(self, op, n, dir);
                 times[op][n] = m.seconds;
                 row(op + u" (vs pls)"_s, n, m, &pls[direction + u"pls"_s]);
+            }
+        }
+        // The players' own stores, their readers beside the M3U reader (the XML ones beside the
+        // XSPF reader's), their writers beside the PLS writer.
+        const Measure m3u = measure(self, u"read-m3u8"_s, n, dir);
+        const Measure xspf = measure(self, u"read-xspf"_s, n, dir);
+        for (const auto& [extension, io] : storeKinds()) {
+            const QString op = u"read-"_s + extension;
+            const Measure m = measure(self, op, n, dir);
+            times[op][n] = m.seconds;
+            row(op + (isXmlStore(extension) ? u" (vs xspf)"_s : u" (vs m3u)"_s), n, m,
+                isXmlStore(extension) ? &xspf : &m3u);
+            if (io.second) {
+                const Measure w = measure(self, u"write-"_s + extension, n, dir);
+                times[u"write-"_s + extension][n] = w.seconds;
+                row(u"write-"_s + extension + u" (vs pls)"_s, n, w, &pls[u"write-pls"_s]);
             }
         }
         // The conversions, beside a copy of the same bytes into a file of the target's size.

@@ -101,6 +101,9 @@ Columns headerColumns(const std::vector<Field>& fields)
 {
     Columns columns;
     for (qsizetype i = 0; i < qsizetype(fields.size()); ++i) {
+        // A quoted field is a value: our writer quotes a first station named like a column.
+        if (fields[size_t(i)].raw.startsWith('"'))
+            continue;
         const QByteArrayView name = trimmedBlanks(fields[size_t(i)].plain);
         if (equalsAsciiCi(name, "name") && columns.name < 0)
             columns.name = i;
@@ -195,9 +198,9 @@ namespace {
 
 // A field as PyRadio's reader gives it back: quoted where it holds a comma or a quote, or where
 // it opens with what the reader would skip or take for a comment.
-void appendCsvField(QByteArray& out, QByteArrayView text, bool first)
+void appendCsvField(QByteArray& out, QByteArrayView text, bool first, bool column)
 {
-    const bool quote = text.contains(',') || text.contains('"') ||
+    const bool quote = column || text.contains(',') || text.contains('"') ||
                        (!text.isEmpty() && (text.front() == ' ' || (first && text.front() == '#')));
     if (!quote) {
         out.append(text);
@@ -218,7 +221,7 @@ bool writeStationsCsv(const Stations& stations, const QString& fileName, Report&
                       const std::function<bool(QByteArrayView)>& sink)
 {
     ChunkedOutput output(sink);
-    QByteArray urlScratch, titelScratch, flat;
+    QByteArray urlScratch, titelScratch, flat, url;
     qsizetype written = 0;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         progress::advance(i);
@@ -226,13 +229,21 @@ bool writeStationsCsv(const Stations& stations, const QString& fileName, Report&
             continue;
         FlatTextChanges changes;
         QByteArray& out = output.pending();
-        flat.resize(0);
-        appendFlatUtf8(flat, stations.titelWtf8(i, titelScratch), changes);
-        appendCsvField(out, flat, true);
+        QByteArray& titel = flat;
+        titel.resize(0);
+        appendFlatUtf8(titel, stations.titelWtf8(i, titelScratch), changes);
+        url.resize(0);
+        appendFlatUtf8(url, stations.urlWtf8(i, urlScratch), changes);
+        // The first row must not pass for the directory's header.
+        const auto column = [&](QByteArrayView text) {
+            const QByteArrayView t = trimmedBlanks(text);
+            return written == 0 && (equalsAsciiCi(t, "name") || equalsAsciiCi(t, "url") ||
+                                    equalsAsciiCi(t, "url_resolved"));
+        };
+        const bool header = column(titel) || column(url);
+        appendCsvField(out, titel, true, header);
         out.append(',');
-        flat.resize(0);
-        appendFlatUtf8(flat, stations.urlWtf8(i, urlScratch), changes);
-        appendCsvField(out, flat, false);
+        appendCsvField(out, url, false, header);
         out.append("\r\n");
         ++written;
         countFlatChanges(changes, stations, i, fileName, report);

@@ -82,6 +82,12 @@ void TestCsv::writer()
              QByteArray("Plain,http://a/\r\n\"#1 \"\"Hits\"\", live\",\"http://b/?x=1,2\"\r\n"
                         "\" lead\",http://c/\r\n\"#2\",http://d/\r\n"));
     QVERIFY(report.isEmpty());
+    // A first station named like the directory's columns is quoted, so it is no header (found by
+    // fuzz_stores).
+    const Stations columns = stationsOf({u"Name"_s, u"url"_s, u"B"_s, u"http://b/"_s});
+    QCOMPARE(serialize(writeStationsCsv, columns),
+             QByteArray("\"Name\",\"url\"\r\nB,http://b/\r\n"));
+    QCOMPARE(parse(parseStationsCsv, serialize(writeStationsCsv, columns)), columns);
     QCOMPARE(pairsOf(parse(parseStationsCsv, bytes)),
              (QStringList{u"Plain"_s, u"http://a/"_s, u"#1 \"Hits\", live"_s, u"http://b/?x=1,2"_s,
                           u"lead"_s, u"http://c/"_s, u"#2"_s, u"http://d/"_s}));
