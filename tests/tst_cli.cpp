@@ -768,6 +768,11 @@ void TestCli::sourceIsNotOverwritten_data()
     QTest::newRow("a favourites file updated in place")
         << QStringList{u"-f"_s, u"kavelo"_s, u"-t"_s, u"kavelo"_s, u"favorites.cfg"_s}
         << u"favorites.cfg"_s << QString();
+    // Only a favourites source is updated in place: a playlist would be replaced by what it held.
+    QTest::newRow("a playlist named as the favourites target")
+        << QStringList{u"-f"_s, u"m3u"_s,      u"-t"_s,      u"kavelo"_s,
+                       u"-o"_s, u"same.m3u"_s, u"same.m3u"_s}
+        << u"same.m3u"_s << u"is the source too; give another --output"_s;
 }
 
 void TestCli::sourceIsNotOverwritten()
