@@ -40,6 +40,9 @@ private slots:
     void readsByTheProfileRules_data();
     void readsByTheProfileRules();
     void newFile();
+    void streamedSectionsNumberedAsWritten();
+    void unicodeCountedPerStation();
+    void asciiWriteKeepsAnsi();
     void updateKeepsOtherContent();
     void keptBytesThatLookLikeUtf8();
     void brokenUtf8AfterAMark_data();
@@ -208,6 +211,44 @@ void TestFavorites::newFile()
     QCOMPARE(readBytes(path), kComment + station(1, "u1", "One") + station(2, "u2", "Two"));
     QVERIFY(report.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList{u"favorites.cfg"_s});
+}
+
+void TestFavorites::streamedSectionsNumberedAsWritten()
+{
+    // A station without an address first: the sections streamed into a new file are numbered by
+    // what was written, so that no gap ends the players' reading before B.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"favorites.cfg"_s);
+    Report report;
+    WriteFavoritesList(stationsFromLists({u"X"_s, u"A"_s, u"B"_s}, {QString(), u"ua"_s, u"ub"_s}),
+                       path, report);
+    QCOMPARE(readBytes(path), kComment + station(1, "ua", "A") + station(2, "ub", "B"));
+    Report again;
+    QCOMPARE(titelList(ReadFavoritesList(path, again)), (QStringList{u"A"_s, u"B"_s}));
+}
+
+void TestFavorites::unicodeCountedPerStation()
+{
+    // Title and address beyond ANSI are one station made UTF-16 for, not two.
+    ProfileFile file = ProfileFile::fromBytes({});
+    Report report;
+    favoritesIntoProfile(
+        file, stationsFromLists({u"Ω"_s, u"A"_s, u"東"_s}, {u"http://x/Ω"_s, u"ua"_s, u"u3"_s}),
+        u"favorites.cfg"_s, report);
+    QCOMPARE(report.notices().size(), 1);
+    QCOMPARE(report.notices().first().kind, Notice::Kind::WrittenAsUtf16);
+    QCOMPARE(report.notices().first().count, 2);
+}
+
+void TestFavorites::asciiWriteKeepsAnsi()
+{
+    // ANSI for its lone "\xE9", though "\xC3\xA9" could pass for UTF-8; what replaces it is ASCII
+    // alone, which every encoding reads alike: the file stays ANSI, without a mark.
+    ProfileFile file = ProfileFile::fromBytes(station(1, "http://old", "Caf\xC3\xA9\xE9"));
+    Report report;
+    favoritesIntoProfile(file, stationsFromLists({u"A"_s}, {u"http://a"_s}), u"f.cfg"_s, report);
+    QCOMPARE(file.toBytes(), station(1, "http://a", "A") + kComment);
+    QVERIFY(report.isEmpty());
 }
 
 void TestFavorites::updateKeepsOtherContent()

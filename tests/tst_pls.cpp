@@ -192,6 +192,20 @@ void TestPls::missingAndExtraEntries_data()
         << QByteArray("[playlist]\nfile10=u10\ntitle3=t3\nFILE1=u1\nfile0=x\nfile01=x\nfilex=x\n"
                       "file3=u3\nlength2=-1\n")
         << QStringList{QString(), u"t3"_s, QString()} << QStringList{u"u1"_s, u"u3"_s, u"u10"_s};
+    {
+        // More entries than a sort does by insertion, in reverse, a second file1 after them: the
+        // sort into number order must keep file order within a number, so the first one wins.
+        QByteArray reversed = "[playlist]\n";
+        QStringList titles, urls;
+        for (int n = 17; n >= 1; --n)
+            reversed += "file" + QByteArray::number(n) + "=u" + QByteArray::number(n) + '\n';
+        for (int n = 1; n <= 17; ++n) {
+            titles.append(QString());
+            urls.append(u"u"_s + QString::number(n));
+        }
+        QTest::newRow("17 entries in reverse, a later file1") << reversed + "file1=later\n"
+                                                              << titles << urls;
+    }
     QTest::newRow("no count, no entries")
         << QByteArray("[playlist]\nversion=2\n") << QStringList() << QStringList();
     QTest::newRow("no playlist section")
