@@ -6,7 +6,6 @@
 #include "formats/Json.h"
 #include "platform/FileIo.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +125,16 @@ void WriteRadioTrayNgBookmarks(const Stations& stations, const QString& path, Re
 
 bool looksLikeRadioTrayNgBookmarks(const SourceHead& head)
 {
-    static const QRegularExpression opening(uR"re(^\[\s*\{\s*"(group|stations)"\s*:)re"_s);
-    return opening.match(head.start()).hasMatch();
+    // "[", "{", then the first member's name: blanks between each. Scanned, not matched by a
+    // static QRegularExpression: one first used on the worker thread kept the Windows program
+    // from ending after its window closed.
+    QStringView text = head.start();
+    const auto take = [&](QStringView what) {
+        text = text.trimmed();
+        if (!text.startsWith(what))
+            return false;
+        text = text.sliced(what.size());
+        return true;
+    };
+    return take(u"[") && take(u"{") && (take(u"\"group\"") || take(u"\"stations\"")) && take(u":");
 }
