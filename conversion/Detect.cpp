@@ -60,6 +60,18 @@ const SourceFormat* firstThatLooks(const Looks (&kinds)[N], const SourceHead& he
     return nullptr;
 }
 
+// A kind no content test tells and no other kind reads (not mpc-be, whose file is kavelo's).
+bool toldByNameAlone(const SourceFormat& kind)
+{
+    if (kind.looks)
+        return false;
+    for (const SourceFormat& other : sourceFormats()) {
+        if (&other != &kind && other.read == kind.read)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const SourceFormat* detectSourceFormat(QByteArrayView bytes)
@@ -80,7 +92,7 @@ const SourceFormat* detectSourceFile(const QString& path)
     // The content decides, the name where it does not; where one format serves two players (the
     // favourites file), and for a kind its content cannot tell (Winamp's pairs of lines), only the
     // name tells whose list it is.
-    if (!byContent || (byName && (byName->read == byContent->read || !byName->looks)))
+    if (!byContent || (byName && (byName->read == byContent->read || toldByNameAlone(*byName))))
         return byName;
     return byContent;
 }

@@ -82,6 +82,8 @@ void TestWinampBm::kindByNameAlone()
     const QByteArray bytes("http://a/\r\nA\r\n");
     QCOMPARE(detectedKind(bytes, u"Winamp.bm8"_s), u"winamp-bm"_s);
     QCOMPARE(detectedKind(bytes, u"winamp.BM"_s), u"winamp-bm"_s);
+    // Only for a kind no other reads: MPC-BE's name is kavelo's file, and a PLS so named stays one.
+    QCOMPARE(detectedKind("[playlist]\nFile1=http://a/\n", u"favorites.mpc_lst"_s), u"pls"_s);
     QCOMPARE(findTargetFormat(u"winamp-bm"_s)->fileName, u"Winamp.bm8"_s);
 }
 
