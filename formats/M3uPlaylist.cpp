@@ -2,6 +2,7 @@
 
 #include "core/ConversionError.h"
 #include "core/Progress.h"
+#include "core/Wtf8.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -117,8 +118,10 @@ bool appendNamedByFragment(Stations& stations, const LineSource& source, View ad
         name = ampersand + 1;
     const QByteArray encoded = lineText(source, address.sliced(name)).toUtf8();
     QByteArray scratch;
-    stations.append(QString::fromUtf8(percentDecoded(encoded, scratch)),
-                    lineText(source, address.first(name - 1)));
+    // As an EXTINF title and an address line would be read: one line, trimmed.
+    const QString titel = lineBreaksAsBlanks(fromUtf8KeepingMark(percentDecoded(encoded, scratch)));
+    stations.append(trimmedBlanks(QStringView(titel)),
+                    trimmedBlanks(QStringView(lineText(source, address.first(name - 1)))));
     return true;
 }
 

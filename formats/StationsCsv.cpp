@@ -176,7 +176,7 @@ Stations parseStationsCsv(QByteArrayView bytes, const QString& path, Report& rep
         } else {
             titel = field(0, titelScratch);
             url = field(1, urlScratch);
-            if (url == "-")
+            if (url == "-" && !fields[1].raw.startsWith('"'))
                 continue; // a group heading
         }
         if (url.isEmpty()) {
@@ -200,7 +200,9 @@ namespace {
 // it opens with what the reader would skip or take for a comment.
 void appendCsvField(QByteArray& out, QByteArrayView text, bool first, bool column)
 {
+    // "-" as an address is PyRadio's group heading: quoted, our reader keeps it a station.
     const bool quote = column || text.contains(',') || text.contains('"') ||
+                       (!first && text == "-") ||
                        (!text.isEmpty() && (text.front() == ' ' || (first && text.front() == '#')));
     if (!quote) {
         out.append(text);

@@ -59,7 +59,8 @@ Stations parse(QByteArrayView bytes, const QString& path, Report& report,
         // "url_resolved" wins over "url" (else Volumio's "uri") where it is not blank.
         const JsonValue* url = element.url.kind == JsonValue::String ? &element.url : &element.uri;
         if (element.resolved.kind == JsonValue::String &&
-            (!trimmedBlanks(element.resolved.raw).isEmpty() || url->kind != JsonValue::String))
+            (!trimmedBlanks(json.text(element.resolved, urlScratch)).isEmpty() ||
+             url->kind != JsonValue::String))
             url = &element.resolved;
         if (!isObject || url->kind != JsonValue::String) {
             report.count(Notice::Kind::SkippedElement, fileName, number, QString());

@@ -45,12 +45,15 @@ void compareWithQt(const QJsonArray& array, const Stations& stations, const Repo
     qsizetype at = 0;
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QJsonObject object = array.at(i).toObject();
-        const QJsonValue url = object.value(QLatin1StringView("url"));
+        QJsonValue url = object.value(QLatin1StringView("url"));
+        if (!url.isString())
+            url = object.value(QLatin1StringView("uri"));
         const QJsonValue resolved = object.value(QLatin1StringView("url_resolved"));
         std::optional<QString> address;
         if (url.isString())
             address = url.toString();
-        if (resolved.isString() && (!resolved.toString().isEmpty() || !url.isString()))
+        if (resolved.isString() &&
+            (!trimmedBlanks(QStringView(resolved.toString())).isEmpty() || !url.isString()))
             address = resolved.toString();
         if (!array.at(i).isObject() || !address) {
             expected.count(Notice::Kind::SkippedElement, kFile, i + 1, QString());

@@ -56,7 +56,8 @@ void appendFromLines(Stations& stations, const LineSource&, QStringView titel, Q
 
 QString lineText(const LineSource& source, QByteArrayView text)
 {
-    return source.encoding == TextEncoding::Ansi ? decodeAnsi(text) : QString::fromUtf8(text);
+    // A mark inside a line belongs to it; Qt's decoder would drop one at the start.
+    return source.encoding == TextEncoding::Ansi ? decodeAnsi(text) : fromUtf8KeepingMark(text);
 }
 
 QString lineText(const LineSource&, QStringView text)

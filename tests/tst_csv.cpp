@@ -88,6 +88,10 @@ void TestCsv::writer()
     QCOMPARE(serialize(writeStationsCsv, columns),
              QByteArray("\"Name\",\"url\"\r\nB,http://b/\r\n"));
     QCOMPARE(parse(parseStationsCsv, serialize(writeStationsCsv, columns)), columns);
+    // An address "-" is PyRadio's group heading unquoted: quoted, it stays a station.
+    const Stations dash = stationsOf({u"A"_s, u"-"_s});
+    QCOMPARE(serialize(writeStationsCsv, dash), QByteArray("A,\"-\"\r\n"));
+    QCOMPARE(parse(parseStationsCsv, serialize(writeStationsCsv, dash)), dash);
     QCOMPARE(pairsOf(parse(parseStationsCsv, bytes)),
              (QStringList{u"Plain"_s, u"http://a/"_s, u"#1 \"Hits\", live"_s, u"http://b/?x=1,2"_s,
                           u"lead"_s, u"http://c/"_s, u"#2"_s, u"http://d/"_s}));

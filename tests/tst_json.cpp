@@ -86,6 +86,9 @@ void TestJson::jsonShapes_data()
         << QByteArray("[{\"name\":\"A\",\"url\":\"http://a/\",\"url_resolved\":\"   \"},"
                       "{\"name\":\"B\",\"url\":\"http://b/\",\"url_resolved\":\"http://B/\"}]")
         << QStringList{u"A"_s, u"http://a/"_s, u"B"_s, u"http://B/"_s};
+    QTest::newRow("blank once its escapes are read (found by fuzz_json)")
+        << QByteArray("[{\"url\":\"http://a/\",\"url_resolved\":\"\\u0020\\t\"}]")
+        << QStringList{QString(), u"http://a/"_s};
     QTest::newRow("Volumio's uri, url before it")
         << QByteArray("[{\"service\":\"webradio\",\"name\":\"V\",\"uri\":\"http://v/\"},"
                       "{\"name\":\"W\",\"uri\":\"http://x/\",\"url\":\"http://w/\"}]")

@@ -98,6 +98,8 @@ void TestM3u::m3uLines_data()
     QTest::newRow("a name behind the address")
         << QByteArray("http://a/live#Radio%20Caf%C3%A9\nhttp://b/?x=1#frag&B%26B\n")
         << QStringList{u"Radio Café"_s, u"http://a/live"_s, u"B&B"_s, u"http://b/?x=1#frag"_s};
+    QTest::newRow("the name read as a title line is, the address as its line (found by fuzz_m3u)")
+        << QByteArray("http://a/ #%20A%0AB%20\n") << QStringList{u"A B"_s, u"http://a/"_s};
     QTest::newRow("a fragment on a titled line stays the address's")
         << QByteArray("#EXTINF:-1,T\nhttp://a/#x\n#EXTINF:-1,\nhttp://b/#y\nhttp://c/#\n")
         << QStringList{u"T"_s,           u"http://a/#x"_s, QString(),
