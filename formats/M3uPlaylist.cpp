@@ -36,42 +36,25 @@ template <typename Char> bool startsWithExtinf(const Char* p, qsizetype n)
 
 using Hls = HlsPlaylist::Kind;
 
-// Found at memchr's pace: "-X-" in either case, then the four bytes before it.
-bool mayHoldHlsTags(QByteArrayView text)
+// What an HLS tag line (trimmed, starting with "#") says of the playlist: the segments of one
+// stream, or the variants of one.
+template <typename Char> void noteHlsTag(const Char* p, qsizetype n, Hls& kind)
 {
-    for (const char* middle : {"-X-", "-x-"}) {
-        for (qsizetype at = text.indexOf(middle); at >= 0; at = text.indexOf(middle, at + 3)) {
-            if (at >= 4 && startsWithAsciiCi(text.sliced(at - 4), "#ext-x-"))
-                return true;
-        }
-    }
-    return false;
-}
-
-bool mayHoldHlsTags(QStringView text)
-{
-    return text.contains(u"#EXT-X-", Qt::CaseInsensitive);
-}
-
-template <typename Char> Hls hlsKind(const Char* p, qsizetype size)
-{
-    Hls kind = Hls::None;
-    forEachLine(p, size, [&](qsizetype begin, qsizetype end) {
-        trim(p, begin, end);
-        if (startsWithTag(p + begin, end - begin, "#EXT-X-TARGETDURATION") ||
-            startsWithTag(p + begin, end - begin, "#EXT-X-MEDIA-SEQUENCE"))
-            kind = Hls::Media;
-        else if (kind == Hls::None && startsWithTag(p + begin, end - begin, "#EXT-X-STREAM-INF"))
-            kind = Hls::Master;
-    });
-    return kind;
+    if (!startsWithTag(p, n, "#EXT-X-"))
+        return;
+    if (startsWithTag(p, n, "#EXT-X-TARGETDURATION") ||
+        startsWithTag(p, n, "#EXT-X-MEDIA-SEQUENCE"))
+        kind = Hls::Media;
+    else if (kind == Hls::None && startsWithTag(p, n, "#EXT-X-STREAM-INF"))
+        kind = Hls::Master;
 }
 
 // Calls station(titleBegin, titleEnd, addressBegin, addressEnd, extinf) for every address line,
 // with the offsets of the title its #EXTINF line gave (an empty range when it had none) and
-// whether it had one.
+// whether it had one; and notes the HLS tags in kind, in the same pass, so that a file without
+// one costs nothing more.
 template <typename Char, typename Station>
-void forEachStation(const Char* p, qsizetype size, Station&& station)
+void forEachStation(const Char* p, qsizetype size, Hls& kind, Station&& station)
 {
     qsizetype titleBegin = 0, titleEnd = 0;
     bool extinf = false;
@@ -85,8 +68,10 @@ void forEachStation(const Char* p, qsizetype size, Station&& station)
             extinf = false;
             return;
         }
-        if (!startsWithExtinf(p + begin, end - begin))
+        if (!startsWithExtinf(p + begin, end - begin)) {
+            noteHlsTag(p + begin, end - begin, kind);
             return;
+        }
         extinf = true;
         // The title follows the first comma that no quoted attribute value holds.
         bool quoted = false;
@@ -137,13 +122,9 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
     if (owner)
         stations.referTo(std::move(owner), bytes);
     Hls hls = Hls::None;
+    const Report before = report;
     source.visit([&](const auto* units, qsizetype size, auto text) {
-        // A file without an HLS tag is no HLS playlist.
-        if (mayHoldHlsTags(text))
-            hls = hlsKind(units, size);
-        if (hls == Hls::Media)
-            return;
-        forEachStation(units, size,
+        forEachStation(units, size, hls,
                        [&](qsizetype tb, qsizetype te, qsizetype ab, qsizetype ae, bool extinf) {
                            const auto address = text.sliced(ab, ae - ab);
                            if (extinf || !appendNamedByFragment(stations, source, address))
@@ -151,10 +132,12 @@ Stations parseM3u(QByteArrayView bytes, const QString& fileName, Report& report,
                            noteRelativeAddress(stations, fileName, report);
                        });
     });
-    if (hls == Hls::Media)
+    if (hls == Hls::Media) {
+        report = before; // what was said of its segments
         throw ConversionError(
             u"%1 is an HLS playlist (the segments of one stream), not a list of "
             u"stations; use the address it was fetched from as the station"_s.arg(fileName));
+    }
     if (hls == Hls::Master && !stations.isEmpty()) {
         Notice notice;
         notice.kind = Notice::Kind::StreamVariants;
@@ -176,20 +159,19 @@ HlsPlaylist hlsPlaylist(QByteArrayView bytes)
     HlsPlaylist playlist;
     const LineSource source = lineSource(bytes);
     source.visit([&](const auto* units, qsizetype size, auto text) {
-        if (!mayHoldHlsTags(text))
-            return;
-        playlist.kind = hlsKind(units, size);
-        if (playlist.kind == Hls::None)
-            return;
-        forEachStation(units, size, [&](qsizetype, qsizetype, qsizetype ab, qsizetype ae, bool) {
-            if (++playlist.lines == 1) {
-                if constexpr (std::is_same_v<decltype(text), QStringView>)
-                    playlist.first = text.sliced(ab, ae - ab).toString();
-                else
-                    playlist.first = QString::fromUtf8(text.sliced(ab, ae - ab));
-            }
-        });
+        forEachStation(units, size, playlist.kind,
+                       [&](qsizetype, qsizetype, qsizetype ab, qsizetype ae, bool) {
+                           if (++playlist.lines == 1) {
+                               if constexpr (std::is_same_v<decltype(text), QStringView>)
+                                   playlist.first = text.sliced(ab, ae - ab).toString();
+                               else
+                                   playlist.first = QString::fromUtf8(text.sliced(ab, ae - ab));
+                           }
+                       });
     });
+    // A playlist without an HLS tag is no HLS playlist: nothing of it counts.
+    if (playlist.kind == Hls::None)
+        playlist = HlsPlaylist();
     return playlist;
 }
 

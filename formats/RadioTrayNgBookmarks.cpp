@@ -6,7 +6,9 @@
 #include "formats/Json.h"
 #include "platform/FileIo.h"
 
-#include <QSet>
+#include <deque>
+#include <string_view>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -83,28 +85,39 @@ bool writeRadioTrayNgBookmarks(const Stations& stations, const QString& fileName
     ChunkedOutput output(sink);
     if (!output.append("[\n  {\n    \"group\": \"Tunerix\",\n    \"stations\": ["))
         return false;
-    QSet<QByteArray> names;
+    // The names written, as views: into the list where it holds a name as WTF-8, else into
+    // own, whose elements never move.
+    std::unordered_set<std::string_view> names;
+    names.reserve(size_t(stations.size()));
+    std::deque<QByteArray> own;
+    const auto view = [](QByteArrayView bytes) {
+        return std::string_view(bytes.data(), size_t(bytes.size()));
+    };
     QByteArray titleScratch, urlScratch;
     qsizetype written = 0;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         progress::advance(i);
         if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
-        QByteArray name = stations.titelWtf8(i, titleScratch).toByteArray();
-        if (names.contains(name)) {
-            const QByteArray given = name;
-            for (int n = 2; names.contains(name); ++n)
-                name = given + " (" + QByteArray::number(n) + ')';
+        QByteArrayView name = stations.titelWtf8(i, titleScratch);
+        if (name.data() == titleScratch.constData())
+            name = own.emplace_back(name.toByteArray());
+        if (names.count(view(name))) {
+            const QByteArray given = name.toByteArray();
+            QByteArray unique;
+            for (int n = 2; unique.isEmpty() || names.count(view(unique)); ++n)
+                unique = given + " (" + QByteArray::number(n) + ')';
+            name = own.emplace_back(std::move(unique));
             report.count(Notice::Kind::NameMadeUnique, fileName, i + 1, stations.titel(i),
                          u"RadioTray-NG"_s);
         }
+        names.insert(view(name));
         QByteArray& out = output.pending();
         out.append(written == 0 ? "\n      {\"name\": " : ",\n      {\"name\": ");
         appendJsonString(out, name);
         out.append(", \"url\": ");
         appendJsonString(out, stations.urlWtf8(i, urlScratch));
         out.append('}');
-        names.insert(std::move(name));
         ++written;
         if (!output.flushWhenFull())
             return false;
