@@ -4,12 +4,16 @@
 #include "core/ConversionError.h"
 #include "platform/TextCodec.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(TextEncoding)
 
 class TestTextCodec : public QObject {
     Q_OBJECT
 private slots:
+    void decimal_data();
+    void decimal();
     void decode_data();
     void decode();
     void decodingFailure_data();
@@ -22,6 +26,23 @@ private slots:
     void wtf8KeepsEveryString_data();
     void wtf8KeepsEveryString();
 };
+
+void TestTextCodec::decimal_data()
+{
+    QTest::addColumn<qint64>("n");
+    for (const qint64 n :
+         {qint64(0), qint64(7), qint64(10), qint64(99), qint64(100), qint64(101), qint64(999),
+          qint64(1000), qint64(123456789), std::numeric_limits<qint64>::max()})
+        QTest::addRow("%lld", static_cast<long long>(n)) << n;
+}
+
+// The digits the writers number their entries with.
+void TestTextCodec::decimal()
+{
+    QFETCH(qint64, n);
+    char out[24];
+    QCOMPARE(QByteArray(out, writeDecimal(out, n) - out), QByteArray::number(n));
+}
 
 void TestTextCodec::decode_data()
 {
