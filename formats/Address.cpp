@@ -1,5 +1,7 @@
 #include "formats/Address.h"
 
+#include <cstring>
+
 #include "platform/TextCodec.h"
 
 qsizetype addressStart(QByteArrayView address)
@@ -80,18 +82,30 @@ bool leftOutWithoutAddress(const Stations& stations, qsizetype i, const QString&
 
 QByteArrayView percentDecoded(QByteArrayView text, QByteArray& out)
 {
-    if (!text.contains('%'))
+    if (text.isEmpty())
         return text;
-    const auto hex = hexValue;
-    out.resize(0);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-            hex(text[i + 2]) >= 0) {
-            out.append(char(hex(text[i + 1]) << 4 | hex(text[i + 2])));
-            i += 2;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* percent = static_cast<const char*>(std::memchr(p, '%', size_t(text.size())));
+    if (!percent)
+        return text;
+    out.resize(text.size());
+    char* o = out.data();
+    while (percent) {
+        std::memcpy(o, p, size_t(percent - p));
+        o += percent - p;
+        p = percent;
+        if (end - p >= 3 && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0) {
+            *o++ = char(hexValue(p[1]) << 4 | hexValue(p[2]));
+            p += 3;
         } else {
-            out.append(text[i]);
+            *o++ = *p++;
         }
+        percent =
+            p == end ? nullptr : static_cast<const char*>(std::memchr(p, '%', size_t(end - p)));
     }
+    std::memcpy(o, p, size_t(end - p));
+    o += end - p;
+    out.resize(o - out.data());
     return out;
 }

@@ -36,12 +36,15 @@ Stations parseAudaciousPlaylist(QByteArrayView bytes, const QString& path, Repor
     if (!wide.isEmpty())
         owner.reset();
     const QString fileName = sourceName(path);
-    Stations stations = listOver(bytes, owner, 80);
+    // Audacious encodes every blank of a title: most titles are decoded into the list.
+    Stations stations = listOver(bytes, owner, 40, 0.5);
     QByteArray scratch;
     const auto add = [&](const Entry& entry) {
         const QByteArrayView titel = percentDecoded(entry.titel, scratch);
         if (titel.data() != scratch.data())
             appendFromLines(stations, source, titel, entry.url);
+        else if (source.encoding != TextEncoding::Ansi && titel.isValidUtf8())
+            stations.append(Stations::Text{titel}, Stations::Text{entry.url}); // both UTF-8
         else if (source.encoding != TextEncoding::Ansi || isAscii(entry.url))
             stations.appendUtf8(titel, entry.url);
         else

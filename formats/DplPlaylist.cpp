@@ -14,7 +14,8 @@ const NumberedGrammar kDpl{"DAUMPLAYLIST",
                            "title",
                            u"a PotPlayer playlist"_s,
                            "topindex=0\r\nsaveplaypos=0\r\n",
-                           ""};
+                           "",
+                           64};
 
 } // namespace
 

@@ -22,11 +22,12 @@ void writeFileReplacing(const Stations& stations, const QString& path, Report& r
 }
 
 Stations listOver(QByteArrayView bytes, const std::shared_ptr<const void>& owner,
-                  qsizetype bytesPerStation)
+                  qsizetype bytesPerStation, double ownShare)
 {
     Stations stations;
     // Referring to the bytes, the list holds only the texts it had to change.
-    stations.reserve(bytes.size() / bytesPerStation, owner ? 0 : bytes.size());
+    stations.reserve(bytes.size() / bytesPerStation,
+                     owner ? qsizetype(double(bytes.size()) * ownShare) : bytes.size());
     if (owner)
         stations.referTo(owner, bytes);
     return stations;

@@ -22,6 +22,7 @@ Stations readMappedFile(const QString& path, Report& report, OwningParser parse)
 void writeFileReplacing(const Stations& stations, const QString& path, Report& report,
                         StationSerializer serialize);
 // An empty list for the stations in bytes, about one per bytesPerStation of them, referring to
-// them when owner keeps them alive.
+// them when owner keeps them alive, with room for ownShare of their bytes in texts of its own
+// (the decoded ones; room never touched costs only address space).
 Stations listOver(QByteArrayView bytes, const std::shared_ptr<const void>& owner,
-                  qsizetype bytesPerStation);
+                  qsizetype bytesPerStation, double ownShare = 0);

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const NumberedGrammar kMpc{"MPCPLAYLIST",        ',', "filename", "label",
-                           u"an MPC playlist"_s, "",  "type,0"};
+                           u"an MPC playlist"_s, "",  "type,0",   96};
 
 } // namespace
 

@@ -117,7 +117,7 @@ Stations read(const LineSource& source, QByteArrayView bytes, const QString& fil
 {
     Stations stations;
     // Referring to the bytes, the list holds only the texts it had to change.
-    stations.reserve(bytes.size() / 96, owner ? 0 : bytes.size());
+    stations.reserve(bytes.size() / grammar.bytesPerEntry, owner ? 0 : bytes.size());
     if (owner)
         stations.referTo(owner, bytes);
     *result = source.visit([&](const auto* units, qsizetype size, auto text) {
@@ -154,7 +154,8 @@ Stations parseNumberedEntries(QByteArrayView bytes, const QString& path, Report&
     }
     if (result == Entries::NoHeader)
         throw ConversionError(u"%1 is not %2: its first line is not %3"_s.arg(
-            QDir::toNativeSeparators(path), grammar.kind, QString::fromLatin1(grammar.header)));
+            QDir::toNativeSeparators(path), grammar.kind,
+            QString::fromLatin1(grammar.header.data(), grammar.header.size())));
     return stations;
 }
 

@@ -20,13 +20,14 @@
 #include <memory>
 
 struct NumberedGrammar {
-    const char* header; // the first line
+    QByteArrayView header; // the first line
     char separator;
-    const char* fileKey;     // the address's key
-    const char* titleKey;    // the title's key
+    QByteArrayView fileKey;  // the address's key
+    QByteArrayView titleKey; // the title's key
     QString kind;            // "an MPC playlist", for messages
     const char* headLines;   // what the writer writes after the header
     const char* leadingLine; // "key<sep>value" the writer writes first for each entry, or ""
+    qsizetype bytesPerEntry; // about, in a file the owner's player writes
 };
 
 // The list refers to bytes where it can when owner keeps them alive.

@@ -26,7 +26,7 @@ Stations parse(QByteArrayView bytes, const QString& path, Report& report,
     };
     if (!json.enterArray())
         throw notBookmarks();
-    Stations stations = listOver(bytes, owner, 96);
+    Stations stations = listOver(bytes, owner, 48);
     QByteArray titleScratch, urlScratch;
     qsizetype number = 0;
     for (bool first = true; json.nextElement(first); first = false) {

@@ -137,7 +137,7 @@ Stations parseStationsCsv(QByteArrayView bytes, const QString& path, Report& rep
     if (!wide.isEmpty())
         owner.reset();
     const QString fileName = sourceName(path);
-    Stations stations = listOver(bytes, owner, 80);
+    Stations stations = listOver(bytes, owner, 40);
     const QByteArrayView text = source.bytes;
     std::vector<Field> fields;
     QByteArray titelScratch, urlScratch;

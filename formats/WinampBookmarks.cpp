@@ -31,7 +31,7 @@ Stations parseWinampBookmarks(QByteArrayView bytes, const QString& path, Report&
     // Not UTF-8 in a .bm8: the bytes of an old .bm, which Winamp wrote in Windows-1252.
     const bool windows1252 = !ansiFile && source.encoding == TextEncoding::Ansi;
     const QString fileName = sourceName(path);
-    Stations stations = listOver(bytes, owner, 80);
+    Stations stations = listOver(bytes, owner, 40);
     QByteArrayView url;
     bool odd = false;
     qsizetype pair = 0;
