@@ -6,9 +6,9 @@
 #include "formats/Json.h"
 #include "platform/FileIo.h"
 
+#include <QSet>
+
 #include <deque>
-#include <string_view>
-#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -87,12 +87,9 @@ bool writeRadioTrayNgBookmarks(const Stations& stations, const QString& fileName
         return false;
     // The names written, as views: into the list where it holds a name as WTF-8, else into
     // own, whose elements never move.
-    std::unordered_set<std::string_view> names;
-    names.reserve(size_t(stations.size()));
+    QSet<QByteArrayView> names;
+    names.reserve(stations.size());
     std::deque<QByteArray> own;
-    const auto view = [](QByteArrayView bytes) {
-        return std::string_view(bytes.data(), size_t(bytes.size()));
-    };
     QByteArray titleScratch, urlScratch;
     qsizetype written = 0;
     for (qsizetype i = 0; i < stations.size(); ++i) {
@@ -102,16 +99,16 @@ bool writeRadioTrayNgBookmarks(const Stations& stations, const QString& fileName
         QByteArrayView name = stations.titelWtf8(i, titleScratch);
         if (name.data() == titleScratch.constData())
             name = own.emplace_back(name.toByteArray());
-        if (names.count(view(name))) {
+        if (names.contains(name)) {
             const QByteArray given = name.toByteArray();
             QByteArray unique;
-            for (int n = 2; unique.isEmpty() || names.count(view(unique)); ++n)
+            for (int n = 2; unique.isEmpty() || names.contains(unique); ++n)
                 unique = given + " (" + QByteArray::number(n) + ')';
             name = own.emplace_back(std::move(unique));
             report.count(Notice::Kind::NameMadeUnique, fileName, i + 1, stations.titel(i),
                          u"RadioTray-NG"_s);
         }
-        names.insert(view(name));
+        names.insert(name);
         QByteArray& out = output.pending();
         out.append(written == 0 ? "\n      {\"name\": " : ",\n      {\"name\": ");
         appendJsonString(out, name);
