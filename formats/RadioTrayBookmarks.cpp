@@ -22,13 +22,13 @@ public:
     {
         if (depth < 2 || name.local != "bookmark")
             return false;
-        const QByteArrayView title = xmlAttribute(attributes, "name");
-        if (title.startsWith("[separator"))
-            return false;
         m_titel.clear();
         m_url.clear();
-        if (!title.isNull())
+        if (const QByteArrayView title = xmlAttribute(attributes, "name"); !title.isNull())
             m_titel.keep(title);
+        // Judged as the name is kept, trimmed: as what our writer writes would be read back.
+        if (m_titel.text().startsWith("[separator"))
+            return false;
         if (const QByteArrayView url = xmlAttribute(attributes, "url"); !url.isNull())
             m_url.keep(url);
         add(m_titel, m_url);

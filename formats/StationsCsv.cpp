@@ -202,7 +202,7 @@ void appendCsvField(QByteArray& out, QByteArrayView text, bool first, bool colum
 {
     // "-" as an address is PyRadio's group heading: quoted, our reader keeps it a station.
     const bool quote = column || text.contains(',') || text.contains('"') ||
-                       (!first && text == "-") ||
+                       (!first && trimmedBlanks(text) == "-") ||
                        (!text.isEmpty() && (text.front() == ' ' || (first && text.front() == '#')));
     if (!quote) {
         out.append(text);
@@ -243,6 +243,9 @@ bool writeStationsCsv(const Stations& stations, const QString& fileName, Report&
                                     equalsAsciiCi(t, "url_resolved"));
         };
         const bool header = column(titel) || column(url);
+        // A file's first U+FEFF reads as its byte-order mark: one before it keeps it a character.
+        if (written == 0 && titel.startsWith("\xEF\xBB\xBF"))
+            out.append("\xEF\xBB\xBF");
         appendCsvField(out, titel, true, header);
         out.append(',');
         appendCsvField(out, url, false, header);

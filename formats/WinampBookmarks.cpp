@@ -80,8 +80,12 @@ bool writeWinampBookmarks(const Stations& stations, const QString& fileName, Rep
             continue;
         FlatTextChanges changes;
         QByteArray& out = output.pending();
+        const QByteArrayView url = stations.urlWtf8(i, urlScratch);
+        // A file's first U+FEFF reads as its byte-order mark: one before it keeps it a character.
+        if (written == 0 && url.startsWith("\xEF\xBB\xBF"))
+            out.append("\xEF\xBB\xBF");
         const qsizetype urlAt = out.size();
-        appendFlatUtf8(out, stations.urlWtf8(i, urlScratch), changes);
+        appendFlatUtf8(out, url, changes);
         const qsizetype urlBytes = out.size() - urlAt;
         out.append("\r\n");
         QByteArrayView titel = stations.titelWtf8(i, titelScratch);

@@ -92,6 +92,8 @@ void TestCsv::writer()
     const Stations dash = stationsOf({u"A"_s, u"-"_s});
     QCOMPARE(serialize(writeStationsCsv, dash), QByteArray("A,\"-\"\r\n"));
     QCOMPARE(parse(parseStationsCsv, serialize(writeStationsCsv, dash)), dash);
+    const Stations mark = stationsOf({QChar(0xFEFF) + u"A"_s, u"http://a/"_s});
+    QCOMPARE(parse(parseStationsCsv, serialize(writeStationsCsv, mark)), mark);
     QCOMPARE(pairsOf(parse(parseStationsCsv, bytes)),
              (QStringList{u"Plain"_s, u"http://a/"_s, u"#1 \"Hits\", live"_s, u"http://b/?x=1,2"_s,
                           u"lead"_s, u"http://c/"_s, u"#2"_s, u"http://d/"_s}));

@@ -57,6 +57,11 @@ void TestWinampBm::writer()
     QCOMPARE(bytes, QByteArray("http://a/\r\nCaf\xC3\xA9 Line\r\nhttp://b/\r\nhttp://b/\r\n"));
     QCOMPARE(kindsOf(report), (QList{Notice::Kind::LineBreaks, Notice::Kind::AddressAsTitle,
                                      Notice::Kind::MissingAddress}));
+    // An address that opens with U+FEFF, first in the file, stays whole (found by fuzz_stores).
+    const Stations mark = stationsOf({u"A"_s, QChar(0xFEFF) + u"http://a/"_s});
+    QCOMPARE(
+        parseWinampBookmarks(serialize(writeWinampBookmarks, mark), u"/x/Winamp.bm8"_s, report),
+        mark);
 }
 
 void TestWinampBm::longLinesAreSaid()
