@@ -225,10 +225,14 @@ private:
             if (socket->bytesToWrite() < 64 * 1024)
                 socket->write(frame.repeated(8));
         });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [=, this] {
+        const auto closed = [=, this] {
             QMutexLocker lock(&m_mutex);
             m_closedWhileSending[path] = true;
-        });
+        };
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, closed);
+        // Under Wine a client's close while we write can come as an error, and the disconnection
+        // only much later.
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, closed);
         timer->start(5);
     }
 
