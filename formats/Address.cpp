@@ -109,3 +109,12 @@ QByteArrayView percentDecoded(QByteArrayView text, QByteArray& out)
     out.resize(o - out.data());
     return out;
 }
+
+bool isHttpAddress(QByteArrayView address)
+{
+    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")}) {
+        if (address.size() > scheme.size() && startsWithAsciiCi(address, scheme))
+            return true;
+    }
+    return false;
+}

@@ -55,3 +55,7 @@ void noteRelativeAddress(const Stations& stations, const QString& fileName, Repo
 // Text with its percent escapes ("%20") decoded into out, as bytes; a "%" before no two hex digits
 // stays as it is. Returns out, or the text itself when it holds no "%".
 QByteArrayView percentDecoded(QByteArrayView text, QByteArray& out);
+
+// Whether an address is an http or https URL (the scheme in any letter case, something after it):
+// what the station stores that hold other entries too take for a stream.
+bool isHttpAddress(QByteArrayView address);

@@ -33,11 +33,9 @@ Stations parseAudaciousPlaylist(QByteArrayView bytes, const QString& path, Repor
 {
     QByteArray wide;
     const LineSource source = narrowLineSource(bytes, wide);
-    if (!wide.isEmpty())
-        owner.reset();
     const QString fileName = sourceName(path);
     // Audacious encodes every blank of a title: most titles are decoded into the list.
-    Stations stations = listOver(bytes, owner, 40, 0.5);
+    Stations stations = listOver(bytes, wide.isEmpty() ? owner : nullptr, 40, 0.5);
     QByteArray scratch;
     const auto add = [&](const Entry& entry) {
         const QByteArrayView titel = percentDecoded(entry.titel, scratch);

@@ -343,19 +343,18 @@ private:
             ++m_p;
             return;
         }
-        if (m_end - m_p < 5 || *m_p != 'u' || hex(m_p[1]) < 0 || hex(m_p[2]) < 0 ||
-            hex(m_p[3]) < 0 || hex(m_p[4]) < 0)
+        if (m_end - m_p < 5 || *m_p != 'u' || hexValue(m_p[1]) < 0 || hexValue(m_p[2]) < 0 ||
+            hexValue(m_p[3]) < 0 || hexValue(m_p[4]) < 0)
             fail(m_p == m_end ? QStringLiteral("unterminated string")
                               : QStringLiteral("invalid escape sequence"),
                  at);
         m_p += 5;
     }
 
-    static int hex(char c) { return hexValue(c); }
-
     static char16_t unit(const char* p) // the four hex digits of a checked \u
     {
-        return char16_t(hex(p[0]) << 12 | hex(p[1]) << 8 | hex(p[2]) << 4 | hex(p[3]));
+        return char16_t(hexValue(p[0]) << 12 | hexValue(p[1]) << 8 | hexValue(p[2]) << 4 |
+                        hexValue(p[3]));
     }
 
     // A checked string's bytes with their escapes decoded, as WTF-8 (a \u pair of surrogates

@@ -1,5 +1,6 @@
 #include "formats/OpmlList.h"
 
+#include "formats/Address.h"
 #include "formats/FormatFiles.h"
 #include "formats/XmlReader.h"
 #include "formats/XmlText.h"
@@ -14,31 +15,18 @@ bool isOpmlRoot(const XmlName& name)
     return name.uri.isEmpty() && name.local == "opml";
 }
 
-bool isStream(QByteArrayView address)
-{
-    const auto scheme = [&](QByteArrayView s) {
-        return address.size() > s.size() &&
-               address.first(s.size()).compare(s, Qt::CaseInsensitive) == 0;
-    };
-    return scheme("http://") || scheme("https://");
-}
-
-class OpmlReader : public XmlStationReader {
+class OpmlReader : public XmlBodyReader {
 public:
-    using XmlStationReader::XmlStationReader;
+    using XmlBodyReader::XmlBodyReader;
 
     bool start(int depth, const XmlName& name, const char** attributes) override
     {
-        if (depth == 2)
-            m_inBody = name.local == "body";
-        if (depth < 3 || !m_inBody || name.local != "outline")
+        if (!belowBody(depth, name) || name.local != "outline")
             return false;
         QByteArrayView url = xmlAttribute(attributes, "URL");
         if (url.isNull())
             url = xmlAttribute(attributes, "url");
-        m_url.clear();
-        if (!url.isNull())
-            m_url.keep(url);
+        m_url.keepAttribute(url);
         const QByteArrayView type = xmlAttribute(attributes, "type");
         const bool audio = type.compare("audio", Qt::CaseInsensitive) == 0;
         if (!audio && m_url.text().isEmpty())
@@ -46,11 +34,9 @@ public:
         QByteArrayView title = xmlAttribute(attributes, "text");
         if (title.isNull())
             title = xmlAttribute(attributes, "title");
-        m_titel.clear();
-        if (!title.isNull())
-            m_titel.keep(title);
+        m_titel.keepAttribute(title);
         ++m_number;
-        const bool stream = isStream(m_url.text());
+        const bool stream = isHttpAddress(m_url.text());
         if ((audio && (stream || m_url.text().isEmpty())) || (type.isEmpty() && stream))
             add(m_titel, m_url);
         else
@@ -60,17 +46,6 @@ public:
                            u"https are no stations"_s);
         return false;
     }
-
-    void end(int depth, QByteArrayView) override
-    {
-        if (depth == 2)
-            m_inBody = false;
-    }
-
-private:
-    bool m_inBody = false;
-    qsizetype m_number = 0;
-    XmlField m_titel, m_url;
 };
 
 const QString kKind = u"an OPML list"_s;

@@ -22,15 +22,11 @@ public:
     {
         if (depth < 2 || name.local != "bookmark")
             return false;
-        m_titel.clear();
-        m_url.clear();
-        if (const QByteArrayView title = xmlAttribute(attributes, "name"); !title.isNull())
-            m_titel.keep(title);
+        m_titel.keepAttribute(xmlAttribute(attributes, "name"));
         // Judged as the name is kept, trimmed: as what our writer writes would be read back.
         if (m_titel.text().startsWith("[separator"))
             return false;
-        if (const QByteArrayView url = xmlAttribute(attributes, "url"); !url.isNull())
-            m_url.keep(url);
+        m_url.keepAttribute(xmlAttribute(attributes, "url"));
         add(m_titel, m_url);
         return false;
     }

@@ -122,11 +122,6 @@ bool isHeader(const Columns& columns)
     return columns.name >= 0;
 }
 
-bool isStreamAddress(QByteArrayView address)
-{
-    return startsWithAsciiCi(address, "http://") || startsWithAsciiCi(address, "https://");
-}
-
 } // namespace
 
 Stations parseStationsCsv(QByteArrayView bytes, const QString& path, Report& report,
@@ -134,10 +129,8 @@ Stations parseStationsCsv(QByteArrayView bytes, const QString& path, Report& rep
 {
     QByteArray wide;
     const LineSource source = narrowLineSource(bytes, wide);
-    if (!wide.isEmpty())
-        owner.reset();
     const QString fileName = sourceName(path);
-    Stations stations = listOver(bytes, owner, 40);
+    Stations stations = listOver(bytes, wide.isEmpty() ? owner : nullptr, 40);
     const QByteArrayView text = source.bytes;
     std::vector<Field> fields;
     QByteArray titelScratch, urlScratch;
@@ -243,9 +236,8 @@ bool writeStationsCsv(const Stations& stations, const QString& fileName, Report&
                                     equalsAsciiCi(t, "url_resolved"));
         };
         const bool header = column(titel) || column(url);
-        // A file's first U+FEFF reads as its byte-order mark: one before it keeps it a character.
-        if (written == 0 && titel.startsWith("\xEF\xBB\xBF"))
-            out.append("\xEF\xBB\xBF");
+        if (written == 0)
+            appendMarkBeforeLeadingMark(out, titel);
         appendCsvField(out, titel, true, header);
         out.append(',');
         appendCsvField(out, url, false, header);
@@ -282,7 +274,7 @@ bool looksLikeStationsCsv(const SourceHead& head)
         }
         readRecord(text, at, fields);
         return isHeader(headerColumns(fields)) ||
-               (fields.size() >= 2 && isStreamAddress(fields[1].plain));
+               (fields.size() >= 2 && isHttpAddress(fields[1].plain));
     }
     return false;
 }

@@ -23,15 +23,13 @@ Stations parseWinampBookmarks(QByteArrayView bytes, const QString& path, Report&
 {
     QByteArray wide;
     LineSource source = narrowLineSource(bytes, wide);
-    if (!wide.isEmpty())
-        owner.reset();
     const bool ansiFile = QFileInfo(path).suffix().compare(u"bm"_s, Qt::CaseInsensitive) == 0;
     if (ansiFile && source.encoding == TextEncoding::Utf8)
         source.encoding = TextEncoding::Ansi;
     // Not UTF-8 in a .bm8: the bytes of an old .bm, which Winamp wrote in Windows-1252.
     const bool windows1252 = !ansiFile && source.encoding == TextEncoding::Ansi;
     const QString fileName = sourceName(path);
-    Stations stations = listOver(bytes, owner, 40);
+    Stations stations = listOver(bytes, wide.isEmpty() ? owner : nullptr, 40);
     QByteArrayView url;
     bool odd = false;
     qsizetype pair = 0;
@@ -81,9 +79,8 @@ bool writeWinampBookmarks(const Stations& stations, const QString& fileName, Rep
         FlatTextChanges changes;
         QByteArray& out = output.pending();
         const QByteArrayView url = stations.urlWtf8(i, urlScratch);
-        // A file's first U+FEFF reads as its byte-order mark: one before it keeps it a character.
-        if (written == 0 && url.startsWith("\xEF\xBB\xBF"))
-            out.append("\xEF\xBB\xBF");
+        if (written == 0)
+            appendMarkBeforeLeadingMark(out, url);
         const qsizetype urlAt = out.size();
         appendFlatUtf8(out, url, changes);
         const qsizetype urlBytes = out.size() - urlAt;

@@ -15,41 +15,25 @@ bool isWplRoot(const XmlName& name)
     return name.uri.isEmpty() && name.local == "smil";
 }
 
-class WplReader : public XmlStationReader {
+class WplReader : public XmlBodyReader {
 public:
-    using XmlStationReader::XmlStationReader;
+    using XmlBodyReader::XmlBodyReader;
 
     bool start(int depth, const XmlName& name, const char** attributes) override
     {
-        if (depth == 2) {
-            m_inBody = name.local == "body";
-        } else if (m_inBody && name.local == "media") {
+        if (!belowBody(depth, name))
+            return false;
+        if (name.local == "media") {
             ++m_number;
-            m_titel.clear();
-            m_url.clear();
-            if (const QByteArrayView title = xmlAttribute(attributes, "trackTitle");
-                !title.isNull())
-                m_titel.keep(title);
-            if (const QByteArrayView src = xmlAttribute(attributes, "src"); !src.isNull())
-                m_url.keep(src);
+            m_titel.keepAttribute(xmlAttribute(attributes, "trackTitle"));
+            m_url.keepAttribute(xmlAttribute(attributes, "src"));
             add(m_titel, m_url);
-        } else if (m_inBody && name.local == "smartPlaylist") {
+        } else if (name.local == "smartPlaylist") {
             m_report.count(Notice::Kind::NotStation, m_fileName, ++m_number, QString(),
                            u"a smart playlist is a query of the player's library, no stations"_s);
         }
         return false;
     }
-
-    void end(int depth, QByteArrayView) override
-    {
-        if (depth == 2)
-            m_inBody = false;
-    }
-
-private:
-    bool m_inBody = false;
-    qsizetype m_number = 0;
-    XmlField m_titel, m_url;
 };
 
 const QString kKind = u"a WPL playlist"_s;

@@ -48,6 +48,13 @@ public:
     bool found() const { return m_found; }
     void keep(QByteArrayView utf8);
     void clear() { m_found = false; }
+    // An attribute's value as keep has it; none found for an attribute not given (null).
+    void keepAttribute(QByteArrayView value)
+    {
+        clear();
+        if (!value.isNull())
+            keep(value);
+    }
     QByteArrayView text() const { return m_found ? QByteArrayView(m_text) : QByteArrayView(); }
 
 private:
@@ -69,6 +76,32 @@ protected:
     void add(const XmlField& titel, const XmlField& url);
     const QString m_fileName;
     Report& m_report;
+};
+
+// A reader of the stations below a document's <body> (WPL, OPML), with the fields of the entry at
+// hand.
+class XmlBodyReader : public XmlStationReader {
+public:
+    using XmlStationReader::XmlStationReader;
+    void end(int depth, QByteArrayView) override
+    {
+        if (depth == 2)
+            m_inBody = false;
+    }
+
+protected:
+    // Notes where the body starts; whether an element is below it. First thing in start().
+    bool belowBody(int depth, const XmlName& name)
+    {
+        if (depth == 2)
+            m_inBody = name.local == "body";
+        return depth > 2 && m_inBody;
+    }
+    qsizetype m_number = 0; // the entries met
+    XmlField m_titel, m_url;
+
+private:
+    bool m_inBody = false;
 };
 
 // Expat over a file's bytes, which must be well-formed XML (entity expansion bounded by Expat's

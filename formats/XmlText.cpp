@@ -96,11 +96,3 @@ bool writeXmlStations(const Stations& stations, const QString& fileName, Report&
     report.wrote(written);
     return output.append(written > 0 || emptyTail.isNull() ? tail : emptyTail) && output.flush();
 }
-
-qsizetype stationsWithAddress(const Stations& stations)
-{
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < stations.size(); ++i)
-        n += !hasNoAddress(stations.urlText(i).bytes);
-    return n;
-}

@@ -26,5 +26,3 @@ using XmlStation = void (*)(QByteArray& out, QByteArrayView titel, QByteArrayVie
 bool writeXmlStations(const Stations& stations, const QString& fileName, Report& report,
                       const std::function<bool(QByteArrayView)>& sink, QByteArrayView head,
                       XmlStation station, QByteArrayView tail, QByteArrayView emptyTail = {});
-// The stations a writer will write: those with an address.
-qsizetype stationsWithAddress(const Stations& stations);

@@ -78,6 +78,12 @@ void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, FlatTextChanges& chang
         replaceUnpairedSurrogates(out.data() + at, out.size() - at) > 0 || changes.surrogate;
 }
 
+void appendMarkBeforeLeadingMark(QByteArray& out, QByteArrayView firstText)
+{
+    if (firstText.startsWith("\xEF\xBB\xBF"))
+        out.append("\xEF\xBB\xBF");
+}
+
 void countFlatChanges(const FlatTextChanges& changes, const Stations& stations, qsizetype i,
                       const QString& fileName, Report& report)
 {

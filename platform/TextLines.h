@@ -123,6 +123,9 @@ struct FlatTextChanges {
     bool surrogate = false;
 };
 void appendFlatUtf8(QByteArray& out, QByteArrayView wtf8, FlatTextChanges& changes);
+// Before the first text of a UTF-8 file without a mark: a mark when the text opens with U+FEFF,
+// which every reader would otherwise take for the file's mark and drop.
+void appendMarkBeforeLeadingMark(QByteArray& out, QByteArrayView firstText);
 // Counts in the report what appendFlatUtf8 changed of station i.
 void countFlatChanges(const FlatTextChanges& changes, const Stations& stations, qsizetype i,
                       const QString& fileName, Report& report);
