@@ -1,7 +1,9 @@
 #include "formats/PlsPlaylist.h"
 
 #include "core/ConversionError.h"
+#include "core/LargePages.h"
 #include "core/Progress.h"
+#include "core/Wtf8.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
@@ -25,12 +27,15 @@ namespace {
 constexpr QByteArrayView kPlaylist = "playlist";
 
 // A "file<n>" or "title<n>" entry of the playlist section, as the reader would ask for it by
-// number: the number, which of the two, and where its value begins in the text (it runs to the
-// line's end, or a NUL); 8 bytes an entry.
+// number: the number, which of the two, and its value as read (where it lies in the text, and
+// whether a Windows-1252 value is ASCII alone, which the list then keeps as it is), so that the
+// stations are made without going through the text again; 12 bytes an entry.
 struct Entry {
     quint32 number : 31;
     quint32 title : 1;
     quint32 begin;
+    quint32 size : 31;
+    quint32 windows1252 : 1;
 };
 
 // The entry a key names; nothing for any other key and for numbers no station can have.
@@ -71,6 +76,8 @@ Playlist playlistOf(const ProfileText& text)
     // About as many entries as a PLS file of short lines holds; room never touched costs only
     // address space.
     playlist.entries.reserve(size_t(text.text().size() / 32));
+    adviseLargePages(playlist.entries.data(),
+                     qsizetype(playlist.entries.capacity() * sizeof(Entry)));
     enum { Before, Inside, After } place = Before;
     const char* base = text.text().data();
     text.forEachLine([&](QByteArrayView line) {
@@ -93,7 +100,11 @@ Playlist playlistOf(const ProfileText& text)
         if (!entry)
             return;
         // Without "=", the value is empty: it begins at the line's end.
-        entry->begin = quint32((e->valued ? e->value.data() : line.data() + line.size()) - base);
+        const Stations::Text value =
+            text.value(e->valued ? e->value : QByteArrayView(line.data() + line.size(), 0));
+        entry->begin = quint32(value.bytes.data() - base);
+        entry->size = quint32(value.bytes.size());
+        entry->windows1252 = value.windows1252 && !isAscii(value.bytes);
         playlist.entries.push_back(*entry);
     });
     auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
@@ -106,7 +117,7 @@ Playlist playlistOf(const ProfileText& text)
 class Numbers {
 public:
     Numbers(const ProfileText& text, const std::vector<Entry>& entries)
-        : m_text(text), m_at(entries.begin()), m_end(entries.end())
+        : m_text(text.text()), m_at(entries.begin()), m_end(entries.end())
     {
     }
     bool atEnd() const { return m_at == m_end; }
@@ -114,27 +125,21 @@ public:
     // The entries of number n, or empty texts; skips what comes before.
     void take(qint64 n, Stations::Text* file, Stations::Text* title)
     {
-        *file = *title = m_text.value({});
+        *file = *title = {};
         while (m_at != m_end && m_at->number < n)
             ++m_at;
         bool fileSeen = false, titleSeen = false;
         for (; m_at != m_end && m_at->number == n; ++m_at) {
             bool& seen = m_at->title ? titleSeen : fileSeen;
             if (!seen)
-                *(m_at->title ? title : file) = m_text.value(valueAt(m_at->begin));
+                *(m_at->title ? title : file) = {m_text.sliced(m_at->begin, m_at->size),
+                                                 bool(m_at->windows1252)};
             seen = true;
         }
     }
 
 private:
-    QByteArrayView valueAt(quint32 begin) const
-    {
-        const QByteArrayView text = m_text.text();
-        const char* p = text.data() + begin;
-        const QByteArrayView rest(p, findLineEnd(p, text.data() + text.size()) - p);
-        return trimmedBlanks(profile::cutAtNul(rest));
-    }
-    const ProfileText& m_text;
+    QByteArrayView m_text;
     std::vector<Entry>::const_iterator m_at, m_end;
 };
 
@@ -201,23 +206,18 @@ Stations readPls(const ProfileText& text, const QString& fileName, Report& repor
 
 namespace {
 
-void appendDecimal(QByteArray& out, qint64 n)
+char* put(char* out, QByteArrayView bytes)
 {
-    char digits[24];
-    out.append(digits, writeDecimal(digits, n) - digits);
+    std::memcpy(out, bytes.data(), size_t(bytes.size()));
+    return out + bytes.size();
 }
 
 // A station's text in Windows-1252 exactly as encodeAnsi writes it: the source's own bytes as
-// they are, WTF-8 through the table with a default character for what the code page lacks.
-void appendWindows1252(QByteArray& out, const Stations::Text& text, bool* lost)
+// they are, WTF-8 through the table with a default character for what the code page lacks. Out
+// needs room for the text's bytes.
+char* putWindows1252(char* out, const Stations::Text& text, bool* lost)
 {
-    if (text.windows1252) {
-        out.append(text.bytes);
-        return;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + text.bytes.size()); // Windows-1252 takes at most as many bytes as WTF-8
-    out.resize(wtf8ToWindows1252(text.bytes, out.data() + at, lost) - out.constData());
+    return text.windows1252 ? put(out, text.bytes) : wtf8ToWindows1252(text.bytes, out, lost);
 }
 
 // An address in the ANSI code page; what it cannot hold percent-encoded, and said.
@@ -276,24 +276,30 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
                 return false;
             continue;
         }
+        // Both lines at once, in room for the most they can take: Windows-1252 never needs
+        // more bytes than the list keeps a text in, and a number at most 20 digits.
         QByteArray& out = output.pending();
-        bool lost = false;
-        out.append("file");
-        appendDecimal(out, i + 1);
-        out.append('=');
-        const qsizetype urlAt = out.size();
-        appendWindows1252(out, url, &lost);
-        if (lost) {
-            out.truncate(urlAt);
-            appendAnsiAddress(out, stations.url(i), stations, i, fileName, report);
-            lost = false;
+        const qsizetype at = out.size();
+        out.resize(at + url.bytes.size() + titel.bytes.size() + 2 * 20 + 14);
+        bool lostUrl = false, lostTitel = false;
+        char* p = put(out.data() + at, "file");
+        p = writeDecimal(p, i + 1);
+        *p++ = '=';
+        p = putWindows1252(p, url, &lostUrl);
+        if (lostUrl) {
+            // The address is percent-encoded instead, as the general way writes it.
+            out.truncate(at);
+            if (!output.append(generalStation(stations, i, fileName, report)))
+                return false;
+            continue;
         }
-        out.append("\r\ntitle");
-        appendDecimal(out, i + 1);
-        out.append('=');
-        appendWindows1252(out, titel, &lost);
-        out.append("\r\n");
-        if (lost)
+        p = put(p, "\r\ntitle");
+        p = writeDecimal(p, i + 1);
+        *p++ = '=';
+        p = putWindows1252(p, titel, &lostTitel);
+        p = put(p, "\r\n");
+        out.truncate(p - out.constData());
+        if (lostTitel)
             report.count(Notice::Kind::Unencodable, fileName, i + 1, stations.titel(i));
         if (!output.flushWhenFull())
             return false;
