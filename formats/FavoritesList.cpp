@@ -185,9 +185,12 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     model.forEachSectionName(
         [&](ProfileModel::Text name) { last = qMax(last, stationNumber(name.bytes)); });
 
+    // One pass: each station is noted (the stream's form and the file's encoding are settled
+    // before the file is written) and, where the file has its section, written into the model.
     qsizetype written = 0, firstNew = stations.size();
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
+        progress::advance(i);
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
         if (!hasAddress(url, scratch)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
@@ -201,20 +204,20 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         if (written >= kFavoritesReaderLimit)
             report.count(Notice::Kind::BeyondPlayers, fileName, i + 1,
                          written == kFavoritesReaderLimit ? stations.titel(i) : QString());
-        if (++written > last && firstNew == stations.size())
-            firstNew = i;
+        if (++written > last) {
+            if (firstNew == stations.size())
+                firstNew = i;
+        } else {
+            writeStation(model, SectionName(written), stations, i);
+        }
     }
-    // Not one station the file could hold: its old stations stay rather than go.
+    // Not one station the file could hold (so none was written): its old stations stay rather
+    // than go.
     if (written == 0 && !stations.isEmpty())
         throw ConversionError(u"None of the %1 to write has an address; nothing was written"_s.arg(
             stationCount(stations.size())));
 
-    qsizetype number = 0;
-    for (qsizetype i = 0; i < firstNew; ++i) {
-        progress::advance(i);
-        if (hasAddress(stations.urlText(i), scratch))
-            writeStation(model, SectionName(++number), stations, i);
-    }
+    const qsizetype number = qMin<qsizetype>(written, last);
     if (firstNew < stations.size()) {
         // A copy of the list shares its texts.
         model.appendNewSections([stations, firstNew, number](ProfileModel::NewSections& out) {

@@ -53,7 +53,7 @@ void ProfileModel::index()
     m_sectionNames = Names();
     m_keyIndexes.clear();
     m_shadowedLines.clear();
-    m_lastSection = m_lastKeyLine = m_lastKeySection = -1;
+    m_lastSection = m_lastKeyLine = m_lastKeySection = m_entriesOf = -1;
     // Room that is never touched costs no memory, only address space.
     m_sections.reserve(m_base.size() / 64 + 16);
     adviseLargePages(m_sections.constData(), m_sections.capacity() * qsizetype(sizeof(Section)));
@@ -123,20 +123,29 @@ void ProfileModel::indexLines(qint32 section)
     });
 }
 
-std::optional<QByteArrayView> ProfileModel::keyLine(qint32 section, QByteArrayView key) const
+std::optional<ProfileModel::KeyEntry> ProfileModel::keyEntry(qint32 section,
+                                                             QByteArrayView key) const
 {
     if (m_sections[section].indexed) {
         const qint32 line = findKey(section, key);
-        return line >= 0 ? std::optional(lineContent(line)) : std::nullopt;
+        return line >= 0 ? profile::entry(lineContent(line)) : std::nullopt;
     }
-    std::optional<QByteArrayView> found;
-    forEachLineOf(section, [&](QByteArrayView, QByteArrayView content) {
-        const auto e = profile::entry(content);
-        if (e && sameName(e->key, key))
-            found = content;
-        return !found;
-    });
-    return found;
+    // Lookups come key after key in one section (an update's writes): its entries are taken in
+    // one pass, for all of them.
+    if (m_entriesOf != section) {
+        m_entriesOf = section;
+        m_entries.clear();
+        forEachLineOf(section, [&](QByteArrayView, QByteArrayView content) {
+            if (const auto e = profile::entry(content))
+                m_entries.push_back(*e);
+            return true;
+        });
+    }
+    for (const KeyEntry& e : m_entries) {
+        if (sameName(e.key, key))
+            return e;
+    }
+    return std::nullopt;
 }
 
 // The line becomes the section's last.
@@ -265,11 +274,8 @@ std::optional<ProfileModel::Text> ProfileModel::value(QByteArrayView section,
     if (s < 0)
         return std::nullopt;
     const std::optional<QByteArrayView> k = inForm({asGiven(key)}, m_key);
-    const std::optional<QByteArrayView> line = k ? keyLine(s, *k) : std::nullopt;
-    if (!line)
-        return std::nullopt;
-    const auto e = profile::entry(*line);
-    if (!e->valued)
+    const std::optional<KeyEntry> e = k ? keyEntry(s, *k) : std::nullopt;
+    if (!e || !e->valued)
         return std::nullopt;
     return Text{unquoted(e->value), isWindows1252()};
 }
@@ -410,8 +416,7 @@ void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, Q
         s = addSection(sectionName);
     if (!m_sections[s].indexed) {
         // Most writes of an update find the value there already.
-        const std::optional<QByteArrayView> old = keyLine(s, key);
-        const auto e = old ? profile::entry(*old) : std::nullopt;
+        const std::optional<KeyEntry> e = keyEntry(s, key);
         if (e && e->valued && e->value == value)
             return;
         indexLines(s);

@@ -125,8 +125,9 @@ private:
     // visit(line, content) for each line of the section in order: its full text and what the
     // rules see of it.
     template <typename Visit> void forEachLineOf(qint32 section, Visit&& visit) const;
-    // The first entry line of the key in the section, as the rules see it.
-    std::optional<QByteArrayView> keyLine(qint32 section, QByteArrayView key) const;
+    // The first entry of the key in the section.
+    using KeyEntry = profile::Entry<QByteArrayView>;
+    std::optional<KeyEntry> keyEntry(qint32 section, QByteArrayView key) const;
     void link(qint32 section, qint32 line);
     QByteArrayView textAt(quint32 begin) const;
     QByteArrayView lineText(qint32 line) const { return textAt(m_lines[line].begin); }
@@ -174,6 +175,9 @@ private:
     // tried first. In an indexed section a line is shadowed when an earlier one has its key.
     mutable qint32 m_lastKeyLine = -1, m_lastKeySection = -1;
     mutable std::vector<bool> m_shadowedLines;
+    // The entries of the parsed section looked up last, while its lines are in the text.
+    mutable qint32 m_entriesOf = -1;
+    mutable std::vector<KeyEntry> m_entries;
     mutable QByteArray m_name, m_key, m_value, m_flat; // reused for every call
     bool m_changed = false;
 };

@@ -36,6 +36,7 @@ private slots:
     void valuesAreTrimmedAndFlattened();
     void literalKeyStandsOnce();
     void removeSections();
+    void readsAfterTheTextBecameUnicode();
     void encodingPolicy_data();
     void encodingPolicy();
     void streamedSectionsAsWritten_data();
@@ -386,6 +387,15 @@ void TestProfileFile::removeSections()
     QCOMPARE(file.read(u"a", u"k", u"gone"_s), u"gone"_s);
     file.write(u"a", u"k", u"5");
     QCOMPARE(file.read(u"a", u"k"), u"5"_s);
+}
+
+// A section read before an ANSI file's text had to become Unicode is read from the new text.
+void TestProfileFile::readsAfterTheTextBecameUnicode()
+{
+    ProfileFile file = ProfileFile::fromBytes("[s]\r\nt=Caf\xE9\r\n");
+    QCOMPARE(file.read(u"s", u"t"), u"Café"_s);
+    file.write(u"u", u"k", u"Радио");
+    QCOMPARE(file.read(u"s", u"t"), u"Café"_s);
 }
 
 void TestProfileFile::encodingPolicy_data()
