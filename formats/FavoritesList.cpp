@@ -67,9 +67,9 @@ bool hasAddress(Stations::Text url, QByteArray& scratch)
 template <typename Target>
 void writeStation(Target& target, QByteArrayView section, const Stations& stations, qsizetype i)
 {
-    target.write(section, kPath, stations.urlText(i));
-    target.write(section, kTitle, stations.titelText(i));
-    target.write(section, kAudioNum, {"1"});
+    const ProfileModel::KeyValue entries[] = {
+        {kPath, stations.urlText(i)}, {kTitle, stations.titelText(i)}, {kAudioNum, {"1"}}};
+    target.writeSection(section, entries);
 }
 
 // A numbered section's first "Path" and "Title" entries, as the reader would find them: offsets
@@ -188,18 +188,25 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     // One pass: each station is noted (the stream's form and the file's encoding are settled
     // before the file is written) and, where the file has its section, written into the model.
     qsizetype written = 0, firstNew = stations.size();
+    std::vector<qsizetype> unwritten; // the stations without an address, in order
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         progress::advance(i);
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
-        if (!hasAddress(url, scratch)) {
+        // Most texts are plain: stored as they stand, in every encoding, so only an address
+        // that is no more than a pair of quotes is missing.
+        const bool plain = profile::isPlain(url.bytes) && profile::isPlain(titel.bytes);
+        if (plain ? profile::unquoted(url.bytes).isEmpty() : !hasAddress(url, scratch)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
+            unwritten.push_back(i);
             continue;
         }
-        if (hasLineBreak(url.bytes) || hasLineBreak(titel.bytes))
-            report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
-        model.note(titel, i);
-        model.note(url, i);
+        if (!plain) {
+            if (hasLineBreak(url.bytes) || hasLineBreak(titel.bytes))
+                report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
+            model.note(titel, i);
+            model.note(url, i);
+        }
         // Written as asked; the players stop reading after their last section.
         if (written >= kFavoritesReaderLimit)
             report.count(Notice::Kind::BeyondPlayers, fileName, i + 1,
@@ -220,12 +227,15 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     const qsizetype number = qMin<qsizetype>(written, last);
     if (firstNew < stations.size()) {
         // A copy of the list shares its texts.
-        model.appendNewSections([stations, firstNew, number](ProfileModel::NewSections& out) {
-            QByteArray scratch;
+        model.appendNewSections([stations, firstNew, number,
+                                 unwritten = std::move(unwritten)](ProfileModel::NewSections& out) {
+            auto skip = std::lower_bound(unwritten.begin(), unwritten.end(), firstNew);
             qsizetype n = number;
             for (qsizetype i = firstNew; i < stations.size(); ++i) {
                 progress::advance(i);
-                if (hasAddress(stations.urlText(i), scratch))
+                if (skip != unwritten.end() && *skip == i)
+                    ++skip;
+                else
                     writeStation(out, SectionName(++n), stations, i);
             }
         });

@@ -409,6 +409,12 @@ void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
     writeInForm(*inForm({section}, m_name), *inForm({key}, m_key), *inForm(flat, m_value));
 }
 
+void ProfileModel::writeSection(QByteArrayView section, std::span<const KeyValue> entries)
+{
+    for (const KeyValue& entry : entries)
+        write(section, entry.key, entry.value);
+}
+
 void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, QByteArrayView value)
 {
     qint32 s = findSection(sectionName);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // "In <path> kann nicht geschrieben werden": a profile file that cannot be written or grow.
@@ -52,6 +53,12 @@ public:
     // Every section's name in file order, duplicates and removed ones included.
     void forEachSectionName(const std::function<void(Text)>& visit) const;
     void write(QByteArrayView section, QByteArrayView key, Text value);
+    // Entries written in a row into one section, as write() writes each.
+    struct KeyValue {
+        QByteArrayView key;
+        Text value;
+    };
+    void writeSection(QByteArrayView section, std::span<const KeyValue> entries);
     // The lines (the favourites file's comment block), in a row in the section, the last of them
     // "line=value". When the section holds them already only that value is brought up to date,
     // so they stand once however often they are written.
@@ -71,15 +78,20 @@ public:
         // As ProfileModel::write writes into a new section, for keys without line breaks or a
         // ";" first; a section's entries in a row.
         void write(QByteArrayView section, QByteArrayView key, Text value);
+        // The same for each entry, in one piece of output.
+        void writeSection(QByteArrayView section, std::span<const KeyValue> entries);
 
     private:
         friend class ProfileModel;
         NewSections(const ProfileModel& model, ChunkedOutput& out) : m_model(model), m_out(out) {}
-        void line(QByteArrayView a, QByteArrayView b, QByteArrayView c);
         QByteArrayView formed(Text text, QByteArray& scratch) const;
         const ProfileModel& m_model;
         ChunkedOutput& m_out;
-        QByteArray m_section, m_scratch, m_keyScratch, m_flat;
+        QByteArray m_section, m_sectionScratch;
+        // Three for each entry: its key's form, its value flattened, and that in form; then
+        // the key and value as written.
+        std::vector<QByteArray> m_scratch;
+        std::vector<QByteArrayView> m_formed;
         bool m_ok = true;
     };
     using Producer = std::function<void(NewSections&)>;

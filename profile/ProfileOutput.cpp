@@ -63,20 +63,6 @@ void ProfileModel::appendNewSections(Producer produce)
     m_changed = true;
 }
 
-void ProfileModel::NewSections::line(QByteArrayView a, QByteArrayView b, QByteArrayView c)
-{
-    QByteArray& out = m_out.pending();
-    const qsizetype at = out.size();
-    out.resize(at + a.size() + b.size() + c.size() + 2);
-    char* p = out.data() + at;
-    for (const QByteArrayView part : {a, b, c, QByteArrayView("\r\n")}) {
-        if (!part.isEmpty())
-            std::memcpy(p, part.data(), size_t(part.size()));
-        p += part.size();
-    }
-    m_ok = m_ok && m_out.flushWhenFull();
-}
-
 // Every text was noted, so the form holds it.
 QByteArrayView ProfileModel::NewSections::formed(Text text, QByteArray& scratch) const
 {
@@ -87,22 +73,71 @@ QByteArrayView ProfileModel::NewSections::formed(Text text, QByteArray& scratch)
 
 void ProfileModel::NewSections::write(QByteArrayView section, QByteArrayView key, Text value)
 {
-    // Plain names and values, most of them, are in every form as they stand.
+    const KeyValue entry{key, value};
+    writeSection(section, {&entry, 1});
+}
+
+namespace {
+
+char* put(char* out, QByteArrayView bytes)
+{
+    if (!bytes.isEmpty())
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+    return out + bytes.size();
+}
+
+} // namespace
+
+void ProfileModel::NewSections::writeSection(QByteArrayView section,
+                                             std::span<const KeyValue> entries)
+{
+    // Each entry's key and value as written: plain ones, most of them, are in every form as
+    // they stand.
+    if (m_scratch.size() < 3 * entries.size()) {
+        m_scratch.resize(3 * entries.size());
+        m_formed.resize(2 * entries.size());
+    }
+    qsizetype size = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [key, value] = entries[i];
+        QByteArray* scratch = &m_scratch[3 * i];
+        QByteArrayView& formedKey = m_formed[2 * i];
+        QByteArrayView& formedValue = m_formed[2 * i + 1];
+        formedKey = profile::isPlain(key) ? key : formed({profile::asGiven(key)}, scratch[0]);
+        formedValue =
+            profile::isPlain(value.bytes)
+                ? value.bytes
+                : formed({profile::storedForm(value.bytes, scratch[1]), value.windows1252},
+                         scratch[2]);
+        size += formedKey.size() + formedValue.size() + 3;
+    }
     if (!profile::isPlain(section))
         section = profile::asGiven(section);
-    if (section != m_section) {
+    const bool newSection = section != m_section;
+    QByteArrayView header;
+    if (newSection) {
         m_section.resize(0);
         m_section.append(section);
-        line("[", profile::isPlain(section) ? section : formed({m_section}, m_scratch), "]");
+        header = profile::isPlain(section) ? section : formed({m_section}, m_sectionScratch);
+        size += header.size() + 4;
     }
-    if (!profile::isPlain(key))
-        key = formed({profile::asGiven(key)}, m_keyScratch);
-    if (profile::isPlain(value.bytes)) {
-        line(key, "=", value.bytes);
-        return;
+    QByteArray& out = m_out.pending();
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    char* p = out.data() + at;
+    if (newSection) {
+        *p++ = '[';
+        p = put(p, header);
+        p = put(p, "]\r\n");
     }
-    const Text flat{profile::storedForm(value.bytes, m_flat), value.windows1252};
-    line(key, "=", formed(flat, m_scratch));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        p = put(p, m_formed[2 * i]);
+        *p++ = '=';
+        p = put(p, m_formed[2 * i + 1]);
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    m_ok = m_ok && m_out.flushWhenFull();
 }
 
 bool ProfileModel::serialize(TextEncoding encoding, const ByteSink& sink) const
