@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QString>
 
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -291,25 +292,33 @@ private:
 
     // The string at m_p (a quote): its bytes between the quotes, checked: escapes, no control
     // character standing in it, UTF-8.
-    QByteArrayView string(bool* escaped)
+    // Inlined where it is called: four strings a station, and the call cost a tenth of reading
+    // a RadioTray-NG file.
+    [[gnu::always_inline]] QByteArrayView string(bool* escaped)
     {
         const char* const open = m_p++;
         const char* const first = m_p;
         bool high = false;
         *escaped = false;
         for (;;) {
-            // A word at a time to the next quote, backslash or control character.
+            // A word at a time to the next quote, backslash or control character. The lowest
+            // byte flagged is the first such byte (a flag above it may be false, one below
+            // never); bytes after it may count as high, which costs only the UTF-8 check.
+            static_assert(std::endian::native == std::endian::little);
             for (; m_end - m_p >= 8; m_p += 8) {
                 quint64 w;
                 std::memcpy(&w, m_p, 8);
                 constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
                 const quint64 quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
-                const quint64 special = ((quote - ones) & ~quote) |
-                                        ((backslash - ones) & ~backslash) |
-                                        ((w - ones * 0x20) & ~w);
+                const quint64 special =
+                    (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                     ((w - ones * 0x20) & ~w)) &
+                    highs;
                 high = high || (w & highs);
-                if (special & highs)
+                if (special) {
+                    m_p += std::countr_zero(special) / 8;
                     break;
+                }
             }
             while (m_p < m_end && *m_p != '"' && *m_p != '\\' &&
                    static_cast<unsigned char>(*m_p) >= 0x20) {
