@@ -5,6 +5,7 @@
 //   tunerix_bench [--sizes 10000,100000,1000000] [--dir DIR]
 //   tunerix_bench --check [--answer-ms 20] [--sizes 1000,10000]   (the check of stations alone;
 //                                                                 the full run ends with it too)
+//   tunerix_bench --whole [--sizes ...]   (the whole conversions alone, as the full run has them)
 
 #include "CheckBench.h"
 
@@ -552,6 +553,23 @@ void wholeConversions(qint64 n, const QString& dir,
     }
 }
 
+// The whole conversions at each size, generating the files first unless they are there.
+void wholeRows(const QString& self, const QString& dir, const QList<qint64>& sizes,
+               std::map<QString, std::map<qint64, double>>& times, bool generate = true)
+{
+    std::printf("\nWhole tunerix processes, beside D: a durable copy of the same source (dd bs=1M\n"
+                "conv=fsync) or the sqlite3 shell's export of the same query; alternating runs,\n"
+                "medians of five; peak over the larger of source and target (over both when the\n"
+                "target is there already).\n\n");
+    std::printf("%-28s %9s %10s %9s %6s %14s %9s %7s\n", "conversion", "stations", "tunerix ms",
+                "D ms", "x D", "target", "peak MB", "x file");
+    for (const qint64 n : sizes) {
+        if (generate)
+            measure(self, u"generate"_s, n, dir, 1);
+        wholeConversions(n, dir, times);
+    }
+}
+
 double cpSeconds(const QString& source, const QString& dir)
 {
     double best = 1e9;
@@ -648,12 +666,14 @@ int main(int argc, char* argv[])
 
     QList<qint64> sizes{10000, 100000, 1000000};
     QString base;
-    bool checkOnly = false, sizesGiven = false;
+    bool checkOnly = false, wholeOnly = false, sizesGiven = false;
     int answerMs = 20;
     for (int i = 1; i < args.size(); ++i) {
         const QString value = i + 1 < args.size() ? args[i + 1] : QString();
         if (args[i] == u"--check") {
             checkOnly = true;
+        } else if (args[i] == u"--whole") {
+            wholeOnly = true;
         } else if (args[i] == u"--answer-ms") {
             answerMs = value.toInt();
             ++i;
@@ -676,6 +696,12 @@ int main(int argc, char* argv[])
     if (checkOnly) {
         checkRows(dir, answerMs, sizesGiven ? sizes : checkSizes);
         return 0;
+    }
+
+    if (wholeOnly) {
+        std::map<QString, std::map<qint64, double>> times;
+        wholeRows(self, dir, sizes, times);
+        return g_overTheBound == 0 ? 0 : 1;
     }
 
     std::printf("Times are the best of three runs, each in a fresh process; peak is its largest\n"
@@ -747,14 +773,7 @@ int main(int argc, char* argv[])
         row(u"read-database"_s, n, database, &shell);
         std::fflush(stdout);
     }
-    std::printf("\nWhole tunerix processes, beside D: a durable copy of the same source (dd bs=1M\n"
-                "conv=fsync) or the sqlite3 shell's export of the same query; alternating runs,\n"
-                "medians of five; peak over the larger of source and target (over both when the\n"
-                "target is there already).\n\n");
-    std::printf("%-28s %9s %10s %9s %6s %14s %9s %7s\n", "conversion", "stations", "tunerix ms",
-                "D ms", "x D", "target", "peak MB", "x file");
-    for (const qint64 n : sizes)
-        wholeConversions(n, dir, times);
+    wholeRows(self, dir, sizes, times, false);
     const Measure huge = measure(self, u"read-pls-huge-count"_s, sizes.first(), dir);
     std::printf("\nnumberofentries=2147483647 with three entries: %.1f ms, peak %.1f MB\n",
                 huge.seconds * 1e3, double(huge.peakBytes) / 1e6);

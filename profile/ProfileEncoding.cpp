@@ -2,9 +2,19 @@
 
 ProfileEncoding::ProfileEncoding(const ProfileText& text)
     : m_encoding(text.encoding()), m_windows1252(text.isWindows1252()),
-      m_baseMayLookLikeUtf8(text.isWindows1252() && m_encoding == TextEncoding::Ansi &&
-                            !text.isAscii() && mayPassForUtf8(text.text()))
+      m_base(text.isWindows1252() && m_encoding == TextEncoding::Ansi && !text.isAscii()
+                 ? text.text()
+                 : QByteArrayView())
 {
+}
+
+// Asked only when a file is written: an update that changes nothing never goes through the
+// file's bytes for it.
+bool ProfileEncoding::baseMayLookLikeUtf8() const
+{
+    if (!m_baseMayLookLikeUtf8)
+        m_baseMayLookLikeUtf8 = mayPassForUtf8(m_base);
+    return *m_baseMayLookLikeUtf8;
 }
 
 std::optional<QByteArrayView> ProfileEncoding::inForm(Text text, QByteArray& scratch) const
@@ -76,7 +86,7 @@ TextEncoding ProfileEncoding::output(const Lines& lines) const
         return m_encoding;
     // Our own reader takes mark-less bytes that are valid UTF-8 for UTF-8; ANSI text that happens
     // to look so would come back changed.
-    if (!m_mayLookLikeUtf8 && !m_baseMayLookLikeUtf8)
+    if (!m_mayLookLikeUtf8 && !baseMayLookLikeUtf8())
         return TextEncoding::Ansi;
     bool looksUtf8 = true, nonAscii = false;
     QByteArray ansi;
@@ -98,5 +108,6 @@ void ProfileEncoding::written(TextEncoding encoding, QByteArrayView text)
 {
     m_encoding = encoding;
     m_needsUnicode = false;
-    m_baseMayLookLikeUtf8 = m_windows1252 && encoding == TextEncoding::Ansi && mayPassForUtf8(text);
+    m_base = m_windows1252 && encoding == TextEncoding::Ansi ? text : QByteArrayView();
+    m_baseMayLookLikeUtf8.reset();
 }

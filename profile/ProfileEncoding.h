@@ -45,9 +45,13 @@ public:
 private:
     TextEncoding m_encoding = TextEncoding::Ansi; // the file's, as read or last written
     bool m_windows1252 = false;
-    bool m_needsUnicode = false;        // a text was taken that the encoding cannot hold
-    bool m_mayLookLikeUtf8 = false;     // a text was taken whose ANSI bytes could pass for UTF-8
-    bool m_baseMayLookLikeUtf8 = false; // the same for the file's own bytes
+    bool m_needsUnicode = false;    // a text was taken that the encoding cannot hold
+    bool m_mayLookLikeUtf8 = false; // a text was taken whose ANSI bytes could pass for UTF-8
+    // The same for the file's own bytes (those of an ANSI file in Windows-1252 that are not
+    // ASCII alone), which the model keeps alive; found out when first asked.
+    bool baseMayLookLikeUtf8() const;
+    QByteArrayView m_base;
+    mutable std::optional<bool> m_baseMayLookLikeUtf8;
     qsizetype m_unicodeStations = 0;
     qsizetype m_firstUnicodeStation = -1;
     qsizetype m_lastUnicodeStation = -1;

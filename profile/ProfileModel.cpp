@@ -66,8 +66,8 @@ void ProfileModel::index()
             QByteArrayView content(text + b, e - b);
             if (m_hasNul)
                 content = cutAtNul(content);
-            if (profile::headerName(content))
-                m_sections.append(Section{quint32(b)});
+            if (const auto name = profile::headerName(content))
+                m_sections.append(headed(quint32(b), name->data() - (text + b), name->size()));
             else
                 ++m_sections.back().count;
         },
@@ -160,6 +160,13 @@ void ProfileModel::link(qint32 section, qint32 line)
     ++s.count;
 }
 
+QByteArrayView ProfileModel::textAt(quint32 begin, qsizetype offset, qsizetype size) const
+{
+    const char* p = begin < quint32(m_base.size()) ? m_base.data() + begin
+                                                   : m_added.constData() + (begin - m_base.size());
+    return QByteArrayView(p + offset, size);
+}
+
 QByteArrayView ProfileModel::textAt(quint32 begin) const
 {
     const char* p;
@@ -180,11 +187,24 @@ QByteArrayView ProfileModel::lineContent(qint32 line) const
     return m_hasNul ? cutAtNul(lineText(line)) : lineText(line);
 }
 
+ProfileModel::Section ProfileModel::headed(quint32 header, qsizetype nameOffset, qsizetype nameSize)
+{
+    Section s{header};
+    if (nameOffset < kNameUnknown && nameSize < kNameUnknown) {
+        s.nameOffset = quint16(nameOffset);
+        s.nameSize = quint16(nameSize);
+    }
+    return s;
+}
+
 QByteArrayView ProfileModel::sectionName(qint32 section) const
 {
-    const quint32 header = m_sections[section].header;
+    const Section& s = m_sections[section];
+    const quint32 header = s.header;
     if (header == kNoHeader)
         return {};
+    if (s.nameSize != kNameUnknown)
+        return textAt(header, s.nameOffset, s.nameSize);
     const QByteArrayView line = textAt(header);
     return profile::headerName(m_hasNul ? cutAtNul(line) : line).value_or(QByteArrayView());
 }
@@ -328,7 +348,7 @@ qint32 ProfileModel::addSection(QByteArrayView name)
     const quint32 begin = store("[", spelled, "]");
     const auto section = qint32(m_sections.size());
     makeRoom(m_sections);
-    m_sections.append(Section{begin});
+    m_sections.append(headed(begin, 1, spelled.size()));
     m_sections.back().indexed = true;
     m_sectionNames.added.replace(hashName(spelled), section,
                                  [&](qint32 id) { return sameName(sectionName(id), spelled); });

@@ -119,8 +119,14 @@ private:
     // the section (or it is long enough for a key index): then they are indexed as lines. So an
     // update that leaves most sections as they were indexes few lines.
     static constexpr quint32 kNoHeader = 0xffffffff;
+    static constexpr quint16 kNameUnknown = 0xffff;
     struct Section {
         quint32 header; // where the "[name]" line begins; kNoHeader before the first header
+        // Where its name lies in that line and how long it is, as the header was read (names
+        // are asked for often: lookups, and every section's by the favourites writer), or
+        // kNameUnknown for a line too long for that.
+        quint16 nameOffset = kNameUnknown;
+        quint16 nameSize = kNameUnknown;
         qint32 first = -1;
         qint32 last = -1;
         qint32 count = 0;             // lines
@@ -142,6 +148,9 @@ private:
     std::optional<KeyEntry> keyEntry(qint32 section, QByteArrayView key) const;
     void link(qint32 section, qint32 line);
     QByteArrayView textAt(quint32 begin) const;
+    // The bytes at offset in the line at begin, which hold them.
+    QByteArrayView textAt(quint32 begin, qsizetype offset, qsizetype size) const;
+    static Section headed(quint32 header, qsizetype nameOffset, qsizetype nameSize);
     QByteArrayView lineText(qint32 line) const { return textAt(m_lines[line].begin); }
     QByteArrayView lineContent(qint32 line) const;
     QByteArrayView sectionName(qint32 section) const;
