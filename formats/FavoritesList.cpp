@@ -43,19 +43,11 @@ qint64 stationNumber(QByteArrayView name)
     return n;
 }
 
-// "%.3d": at least three digits, zero-padded, never cut.
-struct SectionName {
-    explicit SectionName(qsizetype number)
-    {
-        char* out = text;
-        for (qsizetype below = 100; below > number && below > 1; below /= 10)
-            *out++ = '0';
-        size = writeDecimal(out, number) - text;
-    }
-    operator QByteArrayView() const { return QByteArrayView(text, size); }
-    char text[24];
-    qsizetype size;
-};
+// The name of the section numbered n: "%.3d", at least three digits, zero-padded, never cut.
+DecimalCounter sectionName(qsizetype n)
+{
+    return DecimalCounter(n, 3);
+}
 
 // Whether a station has an address a reader would find: its "Path" as written and read back.
 bool hasAddress(Stations::Text url, QByteArray& scratch)
@@ -122,7 +114,7 @@ std::vector<Numbered> numberedSections(const ProfileText& text)
 
 QString favoritesSectionName(qsizetype number)
 {
-    return QString::fromLatin1(QByteArrayView(SectionName(number)));
+    return QString::fromLatin1(sectionName(number).digits());
 }
 
 Stations favoritesFromProfile(const ProfileText& text, const QString& fileName, Report& report)
@@ -188,7 +180,8 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     // One pass: each station is noted (the stream's form and the file's encoding are settled
     // before the file is written) and, where the file has its section, written into the model.
     qsizetype written = 0, firstNew = stations.size();
-    std::vector<qsizetype> unwritten; // the stations without an address, in order
+    std::vector<qsizetype> unwritten;        // the stations without an address, in order
+    DecimalCounter section = sectionName(0); // written's
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         progress::advance(i);
@@ -211,11 +204,12 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         if (written >= kFavoritesReaderLimit)
             report.count(Notice::Kind::BeyondPlayers, fileName, i + 1,
                          written == kFavoritesReaderLimit ? stations.titel(i) : QString());
+        ++section;
         if (++written > last) {
             if (firstNew == stations.size())
                 firstNew = i;
         } else {
-            writeStation(model, SectionName(written), stations, i);
+            writeStation(model, section.digits(), stations, i);
         }
     }
     // Not one station the file could hold (so none was written): its old stations stay rather
@@ -230,13 +224,13 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         model.appendNewSections([stations, firstNew, number,
                                  unwritten = std::move(unwritten)](ProfileModel::NewSections& out) {
             auto skip = std::lower_bound(unwritten.begin(), unwritten.end(), firstNew);
-            qsizetype n = number;
+            DecimalCounter section = sectionName(number);
             for (qsizetype i = firstNew; i < stations.size(); ++i) {
                 progress::advance(i);
                 if (skip != unwritten.end() && *skip == i)
                     ++skip;
                 else
-                    writeStation(out, SectionName(++n), stations, i);
+                    writeStation(out, (++section).digits(), stations, i);
             }
         });
     }

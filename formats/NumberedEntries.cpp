@@ -175,12 +175,13 @@ bool writeNumberedEntries(const Stations& stations, const QString& fileName, Rep
     const char separator[] = {grammar.separator, 0};
     QByteArray urlScratch, titelScratch;
     qsizetype written = 0;
-    char number[24];
+    DecimalCounter number; // written
     for (qsizetype i = 0; i < stations.size(); ++i) {
         progress::advance(i);
         if (leftOutWithoutAddress(stations, i, fileName, report))
             continue;
-        const QByteArrayView n(number, writeDecimal(number, ++written) - number);
+        ++written;
+        const QByteArrayView n = (++number).digits();
         FlatTextChanges changes;
         QByteArray& out = output.pending();
         if (*grammar.leadingLine)

@@ -266,8 +266,10 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
                        "\r\n"))
         return false;
     const bool direct = !general && ansiIsWindows1252();
+    DecimalCounter number; // i + 1
     for (qsizetype i = 0; i < stations.size(); ++i) {
         progress::advance(i);
+        ++number;
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
         if (hasNoAddress(url.bytes))
             report.count(Notice::Kind::EmptyFileEntry, fileName, i + 1, stations.titel(i));
@@ -277,13 +279,14 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
             continue;
         }
         // Both lines at once, in room for the most they can take: Windows-1252 never needs
-        // more bytes than the list keeps a text in, and a number at most 20 digits.
+        // more bytes than the list keeps a text in.
         QByteArray& out = output.pending();
         const qsizetype at = out.size();
-        out.resize(at + url.bytes.size() + titel.bytes.size() + 2 * 20 + 14);
+        constexpr qsizetype kKeys = sizeof("file=\r\ntitle=\r\n") - 1;
+        out.resize(at + url.bytes.size() + titel.bytes.size() + 2 * number.digits().size() + kKeys);
         bool lostUrl = false, lostTitel = false;
         char* p = put(out.data() + at, "file");
-        p = writeDecimal(p, i + 1);
+        p = put(p, number.digits());
         *p++ = '=';
         p = putWindows1252(p, url, &lostUrl);
         if (lostUrl) {
@@ -294,7 +297,7 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
             continue;
         }
         p = put(p, "\r\ntitle");
-        p = writeDecimal(p, i + 1);
+        p = put(p, number.digits());
         *p++ = '=';
         p = putWindows1252(p, titel, &lostTitel);
         p = put(p, "\r\n");

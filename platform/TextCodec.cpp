@@ -268,6 +268,16 @@ char* writeDecimal(char* out, qint64 n)
     return out + (end - p);
 }
 
+DecimalCounter::DecimalCounter(qint64 n, int width)
+{
+    char digits[24];
+    const qsizetype size = writeDecimal(digits, n) - digits;
+    const qsizetype zeros = qMax<qsizetype>(0, width - size);
+    std::memset(m_digits, '0', size_t(zeros));
+    std::memcpy(m_digits + zeros, digits, size_t(size));
+    m_size = zeros + size;
+}
+
 bool mayPassForUtf8(QByteArrayView ansi)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(ansi.data());

@@ -58,6 +58,32 @@ int windows1252Byte(char32_t c);
 // Writes n (not negative) in decimal digits at out; returns the position after them.
 char* writeDecimal(char* out, qint64 n);
 
+// A number counted up one at a time in decimal digits, at least width of them (zero-padded):
+// the writers number every station, and a step costs less than writing the number anew.
+class DecimalCounter {
+public:
+    explicit DecimalCounter(qint64 n = 0, int width = 1);
+    DecimalCounter& operator++()
+    {
+        for (qsizetype i = m_size - 1; i >= 0; --i) {
+            if (m_digits[i] != '9') {
+                ++m_digits[i];
+                return *this;
+            }
+            m_digits[i] = '0';
+        }
+        // All nines: a one before as many zeros.
+        m_digits[0] = '1';
+        m_digits[m_size++] = '0';
+        return *this;
+    }
+    QByteArrayView digits() const { return QByteArrayView(m_digits, m_size); }
+
+private:
+    char m_digits[24];
+    qsizetype m_size;
+};
+
 // Whether ANSI bytes could pass for UTF-8: a lead byte (C2 to F4) before a continuation byte (80
 // to BF). Only such text can make a file without a mark read back as UTF-8 by mistake.
 bool mayPassForUtf8(QByteArrayView ansi);

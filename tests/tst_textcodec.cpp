@@ -14,6 +14,8 @@ class TestTextCodec : public QObject {
 private slots:
     void decimal_data();
     void decimal();
+    void decimalCounter_data();
+    void decimalCounter();
     void decode_data();
     void decode();
     void decodingFailure_data();
@@ -42,6 +44,27 @@ void TestTextCodec::decimal()
     QFETCH(qint64, n);
     char out[24];
     QCOMPARE(QByteArray(out, writeDecimal(out, n) - out), QByteArray::number(n));
+}
+
+void TestTextCodec::decimalCounter_data()
+{
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<int>("width");
+    QTest::newRow("from nothing") << qint64(0) << 1;
+    QTest::newRow("through a carry") << qint64(95) << 1;
+    QTest::newRow("into more digits") << qint64(9990) << 1;
+    QTest::newRow("zero-padded to three") << qint64(0) << 3;
+    QTest::newRow("padding outgrown") << qint64(990) << 3;
+}
+
+// Counted up, the digits are those of each number written anew (at the width, as "%.3d" is).
+void TestTextCodec::decimalCounter()
+{
+    QFETCH(qint64, first);
+    QFETCH(int, width);
+    DecimalCounter counter(first, width);
+    for (qint64 n = first; n <= first + 20; ++n, ++counter)
+        QCOMPARE(counter.digits(), QByteArray::number(n).rightJustified(width, '0'));
 }
 
 void TestTextCodec::decode_data()
