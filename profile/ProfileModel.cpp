@@ -3,6 +3,7 @@
 #include "core/ConversionError.h"
 #include "platform/TextLines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -399,11 +400,19 @@ void ProfileModel::becomeWtf8()
     index();
 }
 
+namespace {
+
+// Nothing to cut, trim, flatten or encode: most writes of a long list.
+bool isPlainEntry(QByteArrayView key, QByteArrayView value)
+{
+    return profile::isPlain(key) && !key.startsWith(';') && profile::isPlain(value);
+}
+
+} // namespace
+
 void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
 {
-    // Nothing to cut, trim, flatten or encode: most writes of a long list.
-    if (profile::isPlain(section) && profile::isPlain(key) && !key.startsWith(';') &&
-        profile::isPlain(value.bytes)) {
+    if (profile::isPlain(section) && isPlainEntry(key, value.bytes)) {
         writeInForm(section, key, value.bytes);
         return;
     }
@@ -431,15 +440,34 @@ void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
 
 void ProfileModel::writeSection(QByteArrayView section, std::span<const KeyValue> entries)
 {
+    // Plain entries share one lookup of the section.
+    const bool plain = profile::isPlain(section) &&
+                       std::all_of(entries.begin(), entries.end(), [](const KeyValue& e) {
+                           return isPlainEntry(e.key, e.value.bytes);
+                       });
+    if (!plain) {
+        for (const KeyValue& entry : entries)
+            write(section, entry.key, entry.value);
+        return;
+    }
+    const qint32 s = sectionInForm(section);
     for (const KeyValue& entry : entries)
-        write(section, entry.key, entry.value);
+        writeInForm(s, entry.key, entry.value.bytes);
+}
+
+qint32 ProfileModel::sectionInForm(QByteArrayView name)
+{
+    const qint32 s = findSection(name);
+    return s >= 0 ? s : addSection(name);
 }
 
 void ProfileModel::writeInForm(QByteArrayView sectionName, QByteArrayView key, QByteArrayView value)
 {
-    qint32 s = findSection(sectionName);
-    if (s < 0)
-        s = addSection(sectionName);
+    writeInForm(sectionInForm(sectionName), key, value);
+}
+
+void ProfileModel::writeInForm(qint32 s, QByteArrayView key, QByteArrayView value)
+{
     if (!m_sections[s].indexed) {
         // Most writes of an update find the value there already.
         const std::optional<KeyEntry> e = keyEntry(s, key);

@@ -166,7 +166,10 @@ private:
         return m_encoding.inForm(text, scratch);
     }
     void becomeWtf8();
+    // The section of the name, added when the file has none.
+    qint32 sectionInForm(QByteArrayView name);
     void writeInForm(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    void writeInForm(qint32 section, QByteArrayView key, QByteArrayView value);
     void writeLinesInForm(qint32 section, const QList<QByteArray>& lines, QByteArrayView value);
     // Every line that is not removed, in the model's form, CR LF after each, and with
     // withNew the new sections after them; pieces end at line ends.
