@@ -14,7 +14,7 @@ namespace {
 // A line's key and value, or an empty key for a line without "=".
 std::pair<QByteArrayView, QByteArrayView> keyAndValue(QByteArrayView line)
 {
-    const qsizetype at = line.indexOf('=');
+    const qsizetype at = indexOfByte(line, '=');
     if (at < 0)
         return {};
     return {trimmedBlanks(line.first(at)), trimmedBlanks(line.sliced(at + 1))};

@@ -101,7 +101,7 @@ void addLine(Stations& stations, QStringView line)
 // answer (a doubled quote changes its field; a non-ASCII byte after a semicolon may be a mark).
 bool splitBytes(QByteArrayView line, QByteArrayView* first, QByteArrayView* second, int* count)
 {
-    if (const qsizetype nul = line.indexOf('\0'); nul >= 0)
+    if (const qsizetype nul = indexOfByte(line, '\0'); nul >= 0)
         line = line.first(nul);
     const qsizetype n = line.size();
     qsizetype pos = 0;
@@ -109,14 +109,14 @@ bool splitBytes(QByteArrayView line, QByteArrayView* first, QByteArrayView* seco
     while (pos < n && *count < 2) {
         QByteArrayView field;
         if (line[pos] != '"') {
-            qsizetype end = line.indexOf(';', pos);
+            qsizetype end = indexOfByte(line, ';', pos);
             if (end < 0)
                 end = n;
             field = line.sliced(pos, end - pos);
             pos = end;
         } else {
             const qsizetype start = pos + 1;
-            qsizetype quote = line.indexOf('"', start);
+            qsizetype quote = indexOfByte(line, '"', start);
             if (quote >= 0 && quote + 1 < n && line[quote + 1] == '"')
                 return false;
             if (quote < 0)

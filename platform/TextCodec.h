@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <type_traits>
 
 enum class TextEncoding {
@@ -90,6 +91,16 @@ bool mayPassForUtf8(QByteArrayView ansi);
 
 // Whether the bytes hold a CR or an LF.
 bool hasLineBreak(QByteArrayView bytes);
+
+// Where byte c first stands in s from from on, or -1: straight to the C library, where Qt's
+// search for a byte goes through its general substring search (a call for every line of a file).
+inline qsizetype indexOfByte(QByteArrayView s, char c, qsizetype from = 0)
+{
+    if (from >= s.size())
+        return -1;
+    const void* at = std::memchr(s.data() + from, c, size_t(s.size() - from));
+    return at ? static_cast<const char*>(at) - s.data() : -1;
+}
 
 // Whether the ANSI code page is Windows-1252, which the writers then encode by our own table
 // (the same as the Windows functions', case for case). Always so here; on Windows when GetACP says.

@@ -31,14 +31,9 @@ template <typename View> View cutAtNul(View s)
 template <typename View> qsizetype indexOfUnit(View s, char c, bool last = false)
 {
     if constexpr (std::is_same_v<View, QByteArrayView>) {
-        // Straight to the C library, or back from the end: Qt's searches for a byte go through
-        // its general substring search, a call for every line of a file.
-        if (!last) {
-            if (s.size() <= 0)
-                return -1;
-            const void* at = std::memchr(s.data(), c, size_t(s.size()));
-            return at ? static_cast<const char*>(at) - s.data() : -1;
-        }
+        if (!last)
+            return indexOfByte(s, c);
+        // Back from the end (header lines are short), not through Qt's substring search.
         qsizetype i = s.size();
         while (i > 0 && s[i - 1] != c)
             --i;
