@@ -73,8 +73,9 @@ unpacked() {
 case $part in
 tests)
     for test in tst_stations tst_textcodec tst_profilefile tst_radiotxt tst_favorites tst_pls \
-        tst_foobar tst_m3u tst_xspf tst_json tst_mpcpl tst_asx tst_everyformat tst_conversion \
-        tst_check; do
+        tst_foobar tst_m3u tst_xspf tst_json tst_mpcpl tst_asx tst_rhythmdb tst_wpl \
+        tst_radiotray tst_radiotray_ng tst_winamp_bm tst_opml tst_dpl tst_audpl tst_csv \
+        tst_everyformat tst_conversion tst_check; do
         # QTest's own file: Qt for Windows hands a console-less stdout to the debugger output.
         if "$wine" "$build/tests/$test.exe" -o "$(windows_path "$scratch/$test.log"),txt" \
             </dev/null >"$scratch/$test.out" 2>&1; then

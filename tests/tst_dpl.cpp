@@ -52,7 +52,8 @@ void TestDpl::writer()
                                "2*file*u*2\r\n2*title*Two Lines\r\n"));
     QCOMPARE(kindsOf(report), QList{Notice::Kind::LineBreaks});
     QCOMPARE(errorOf(parseDplPlaylist, "MPCPLAYLIST\n"),
-             u"/some/dir/list.x is not a PotPlayer playlist: its first line is not DAUMPLAYLIST"_s);
+             shown(u"/some/dir/list.x"_s) +
+                 u" is not a PotPlayer playlist: its first line is not DAUMPLAYLIST"_s);
     QCOMPARE(detectedKind(bytes, u"x.txt"_s), u"dpl"_s);
 }
 

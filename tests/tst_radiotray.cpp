@@ -43,7 +43,8 @@ void TestRadioTray::writerWritesOneRootGroup()
 void TestRadioTray::errorsAndKind()
 {
     QCOMPARE(errorOf(parseRadioTrayBookmarks, "<bookmarks><group name=\"root\">"),
-             u"/some/dir/list.x is not well-formed XML: line 1, column 31: no element found"_s);
+             shown(u"/some/dir/list.x"_s) +
+                 u" is not well-formed XML: line 1, column 31: no element found"_s);
     // An entity that is no reference stays unexpanded: Expat refuses it.
     QVERIFY(errorOf(parseRadioTrayBookmarks,
                     "<!DOCTYPE b [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><bookmarks>"

@@ -26,15 +26,18 @@ void TestRadioTrayNg::errors_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
-    QTest::newRow("a station list") << QByteArray("[{\"name\": \"a\", \"url\": \"u\"}, 1]")
-                                    << u"/some/dir/list.x is not RadioTray-NG's bookmarks: not a "
-                                       u"JSON array of groups"_s;
+    QTest::newRow("a station list")
+        << QByteArray("[{\"name\": \"a\", \"url\": \"u\"}, 1]")
+        << shown(u"/some/dir/list.x"_s) + u" is not RadioTray-NG's bookmarks: not a "
+                                          u"JSON array of groups"_s;
     QTest::newRow("an object") << QByteArray("{\"group\": \"g\"}")
-                               << u"/some/dir/list.x is not RadioTray-NG's bookmarks: not a JSON "
-                                  u"array of groups"_s;
+                               << shown(u"/some/dir/list.x"_s) +
+                                      u" is not RadioTray-NG's bookmarks: not a JSON "
+                                      u"array of groups"_s;
     QTest::newRow("cut") << QByteArray("[{\"group\": \"g\", \"stations\": [{\"name\": \"a\"")
-                         << u"/some/dir/list.x is not valid JSON: unexpected end of the document "
-                            u"at offset 41"_s;
+                         << shown(u"/some/dir/list.x"_s) +
+                                u" is not valid JSON: unexpected end of the document "
+                                u"at offset 41"_s;
 }
 
 void TestRadioTrayNg::errors()

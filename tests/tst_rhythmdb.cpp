@@ -50,9 +50,11 @@ void TestRhythmDb::entries()
 void TestRhythmDb::errorsAndKind()
 {
     QCOMPARE(errorOf(parseRhythmDb, "<rhythmdb><entry></rhythmdb>"),
-             u"/some/dir/list.x is not well-formed XML: line 1, column 20: mismatched tag"_s);
+             shown(u"/some/dir/list.x"_s) +
+                 u" is not well-formed XML: line 1, column 20: mismatched tag"_s);
     QCOMPARE(errorOf(parseRhythmDb, "<playlist/>"),
-             u"/some/dir/list.x is not a Rhythmbox library: its root element is <playlist>"_s);
+             shown(u"/some/dir/list.x"_s) +
+                 u" is not a Rhythmbox library: its root element is <playlist>"_s);
     // Its root tells it whatever its name; and the library's own name where the content is cut.
     QCOMPARE(detectedKind(readBytes(fixture(u"rhythmdb.xml"_s)), u"library"_s), u"rhythmdb"_s);
     QCOMPARE(findSourceFormat(u"rhythmdb"_s)->kind, 10);
