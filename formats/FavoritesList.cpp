@@ -181,7 +181,7 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     // before the file is written) and, where the file has its section, written into the model.
     qsizetype written = 0, firstNew = stations.size();
     std::vector<qsizetype> unwritten;        // the stations without an address, in order
-    DecimalCounter section = sectionName(0); // written's
+    DecimalCounter section = sectionName(0); // sectionName(written)
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
         progress::advance(i);

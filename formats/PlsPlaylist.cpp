@@ -208,7 +208,8 @@ namespace {
 
 char* put(char* out, QByteArrayView bytes)
 {
-    std::memcpy(out, bytes.data(), size_t(bytes.size()));
+    if (!bytes.isEmpty()) // an empty text may have no bytes at all
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
     return out + bytes.size();
 }
 
