@@ -260,10 +260,14 @@ qint32 ProfileModel::findKey(qint32 section, QByteArrayView key) const
         buildKeyIndex(section);
     qint32 found = -1;
     if (s.keyIndex >= 0) {
-        // The line after the last one found, when it is in this section and first of its key.
+        // The line after the last one found, when it is in this section, an entry (a blank or
+        // comment line has no key, not the empty one) and first of its key.
         const qint32 next = m_lastKeyLine >= 0 ? m_lines[m_lastKeyLine].next : -1;
-        if (next >= 0 && size_t(next) < m_shadowedLines.size() && !m_shadowedLines[size_t(next)] &&
-            m_lastKeySection == section && sameName(lineKey(next), key))
+        const auto e = next >= 0 && size_t(next) < m_shadowedLines.size() &&
+                               !m_shadowedLines[size_t(next)] && m_lastKeySection == section
+                           ? profile::entry(lineContent(next))
+                           : std::nullopt;
+        if (e && sameName(e->key, key))
             found = next;
         else {
             const Names& names = m_keyIndexes[size_t(s.keyIndex)];

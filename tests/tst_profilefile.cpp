@@ -25,6 +25,7 @@ private slots:
     void encodings_data();
     void encodings();
     void largeSectionsFindEveryKey();
+    void emptyKeyReadTwiceInALongSection();
     void unreadableFileIsEmpty();
     void integer_data();
     void integer();
@@ -243,6 +244,15 @@ void TestProfileFile::largeSectionsFindEveryKey()
     QCOMPARE(file.read(u"playlist", u"file501"), u"new"_s);
     QCOMPARE(file.read(u"playlist", u"file3"), u"changed"_s);
     QCOMPARE(file.read(u"playlist", u"file7"), u"u7"_s);
+}
+
+// In a section long enough for a key index, the line after the one found is tried first: a blank
+// line there has no key, not the empty one.
+void TestProfileFile::emptyKeyReadTwiceInALongSection()
+{
+    ProfileFile file = ProfileFile::fromBytes("=v\n\n" + QByteArray(40, '\n') + "[s]\n");
+    QCOMPARE(file.read(u""_s, u""_s, u"none"_s), u"v"_s);
+    QCOMPARE(file.read(u""_s, u""_s, u"none"_s), u"v"_s);
 }
 
 void TestProfileFile::unreadableFileIsEmpty()
