@@ -224,6 +224,9 @@ private:
         QObject::connect(timer, &QTimer::timeout, socket, [=] {
             if (socket->bytesToWrite() < 64 * 1024)
                 socket->write(frame.repeated(8));
+            // A write tried at every tick: under Wine a client's close may be told only to the
+            // next write, and with the buffer full nothing else would try one.
+            socket->flush();
         });
         const auto closed = [=, this] {
             QMutexLocker lock(&m_mutex);

@@ -275,12 +275,13 @@ void TestCheck::readsAtMost64KiB()
 {
     const CheckResult& endless = resultFor(m_server->url(u"/endless"_s));
     QCOMPARE(endless.bytesRead, 64 * 1024);
-    // The server's thread sees the close when it comes to it.
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->closedWhileSending(u"/endless"_s), 10000);
+    // The server's thread sees the close when it comes to it: under Wine, with the whole suite
+    // beside it, that took more than 10 s once.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->closedWhileSending(u"/endless"_s), 30000);
     // A stream is closed as soon as its head says it is one: after the first read.
     const CheckResult& mp3 = resultFor(m_server->url(u"/mp3"_s));
     QVERIFY2(mp3.bytesRead <= 16 * 1024, qPrintable(QString::number(mp3.bytesRead)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->closedWhileSending(u"/mp3"_s), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->closedWhileSending(u"/mp3"_s), 30000);
 }
 
 // Over TLS that the check trusts (its certificate given): the same answers as over http, and a
