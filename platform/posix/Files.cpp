@@ -642,6 +642,15 @@ bool ReplacingFile::write(const char* data, std::size_t size)
         }
         data += done;
         size -= std::size_t(done);
+        m_written += std::uint64_t(done);
+    }
+    // The disk starts on what is written while the rest is made, so that the flush at the end
+    // waits for little more than the last piece. A hint: where it is refused, the flush does it.
+    constexpr std::uint64_t kWriteBehind = std::uint64_t(8) << 20;
+    if (m_written - m_startedTo >= kWriteBehind) {
+        sync_file_range(m_fd, off64_t(m_startedTo), off64_t(m_written - m_startedTo),
+                        SYNC_FILE_RANGE_WRITE);
+        m_startedTo = m_written;
     }
     return true;
 }

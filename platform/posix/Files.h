@@ -95,6 +95,8 @@ private:
     bool m_inPlace = false;
     bool m_ownerChanged = false;
     unsigned m_oldUid = 0, m_newUid = 0;
+    // Bytes written, and how many of them the disk was asked to start on.
+    std::uint64_t m_written = 0, m_startedTo = 0;
     Error m_error = 0;
 };
 
