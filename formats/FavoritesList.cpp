@@ -184,7 +184,10 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     DecimalCounter section = sectionName(0); // sectionName(written)
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
-        progress::advance(i);
+        // The stations written into the model are the writing's progress; the stream tells
+        // the rest's.
+        if (firstNew == stations.size())
+            progress::advance(i);
         const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
         // Most texts are plain: stored as they stand, in every encoding, so only an address
         // that is no more than a pair of quotes is missing.

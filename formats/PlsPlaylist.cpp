@@ -206,19 +206,12 @@ Stations readPls(const ProfileText& text, const QString& fileName, Report& repor
 
 namespace {
 
-char* put(char* out, QByteArrayView bytes)
-{
-    if (!bytes.isEmpty()) // an empty text may have no bytes at all
-        std::memcpy(out, bytes.data(), size_t(bytes.size()));
-    return out + bytes.size();
-}
-
 // A station's text in Windows-1252 exactly as encodeAnsi writes it: the source's own bytes as
 // they are, WTF-8 through the table with a default character for what the code page lacks. Out
 // needs room for the text's bytes.
 char* putWindows1252(char* out, const Stations::Text& text, bool* lost)
 {
-    return text.windows1252 ? put(out, text.bytes) : wtf8ToWindows1252(text.bytes, out, lost);
+    return text.windows1252 ? putBytes(out, text.bytes) : wtf8ToWindows1252(text.bytes, out, lost);
 }
 
 // An address in the ANSI code page; what it cannot hold percent-encoded, and said.
@@ -286,8 +279,8 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
         constexpr qsizetype kKeys = sizeof("file=\r\ntitle=\r\n") - 1;
         out.resize(at + url.bytes.size() + titel.bytes.size() + 2 * number.digits().size() + kKeys);
         bool lostUrl = false, lostTitel = false;
-        char* p = put(out.data() + at, "file");
-        p = put(p, number.digits());
+        char* p = putBytes(out.data() + at, "file");
+        p = putBytes(p, number.digits());
         *p++ = '=';
         p = putWindows1252(p, url, &lostUrl);
         if (lostUrl) {
@@ -297,11 +290,11 @@ bool writeStations(const Stations& stations, const QString& fileName, Report& re
                 return false;
             continue;
         }
-        p = put(p, "\r\ntitle");
-        p = put(p, number.digits());
+        p = putBytes(p, "\r\ntitle");
+        p = putBytes(p, number.digits());
         *p++ = '=';
         p = putWindows1252(p, titel, &lostTitel);
-        p = put(p, "\r\n");
+        p = putBytes(p, "\r\n");
         out.truncate(p - out.constData());
         if (lostTitel)
             report.count(Notice::Kind::Unencodable, fileName, i + 1, stations.titel(i));

@@ -3,7 +3,6 @@
 #include "core/ConversionError.h"
 #include "platform/TextLines.h"
 
-#include <array>
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -241,31 +240,15 @@ bool ansiCanHold(QStringView text)
 
 char* writeDecimal(char* out, qint64 n)
 {
-    // Two digits a division: the writers number every station, three times in PLS.
-    static constexpr auto kPairs = [] {
-        std::array<char, 200> pairs{};
-        for (int i = 0; i < 100; ++i) {
-            pairs[size_t(2 * i)] = char('0' + i / 10);
-            pairs[size_t(2 * i + 1)] = char('0' + i % 10);
-        }
-        return pairs;
-    }();
     char digits[24];
-    char* const end = digits + sizeof digits;
-    char* p = end;
-    auto v = quint64(n);
-    for (; v >= 100; v /= 100) {
-        p -= 2;
-        std::memcpy(p, kPairs.data() + 2 * (v % 100), 2);
-    }
-    if (v >= 10) {
-        p -= 2;
-        std::memcpy(p, kPairs.data() + 2 * v, 2);
-    } else {
-        *--p = char('0' + v);
-    }
-    std::memcpy(out, p, size_t(end - p));
-    return out + (end - p);
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0)
+        *out++ = digits[--k];
+    return out;
 }
 
 DecimalCounter::DecimalCounter(qint64 n, int width)

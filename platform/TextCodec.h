@@ -59,6 +59,15 @@ int windows1252Byte(char32_t c);
 // Writes n (not negative) in decimal digits at out; returns the position after them.
 char* writeDecimal(char* out, qint64 n);
 
+// Copies bytes to out, which has room for them; returns the position after them. An empty view
+// may have no bytes at all, which memcpy must not be handed.
+inline char* putBytes(char* out, QByteArrayView bytes)
+{
+    if (!bytes.isEmpty())
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+    return out + bytes.size();
+}
+
 // A number counted up one at a time in decimal digits, at least width of them (zero-padded):
 // the writers number every station, and a step costs less than writing the number anew.
 class DecimalCounter {

@@ -337,11 +337,8 @@ quint32 ProfileModel::store(QByteArrayView a, QByteArrayView b, QByteArrayView c
     makeRoom(m_added, a.size() + b.size() + c.size() + 1);
     m_added.resize(at + a.size() + b.size() + c.size() + 1);
     char* p = m_added.data() + at;
-    for (const QByteArrayView part : {a, b, c}) {
-        if (!part.isEmpty())
-            std::memcpy(p, part.data(), size_t(part.size()));
-        p += part.size();
-    }
+    for (const QByteArrayView part : {a, b, c})
+        p = putBytes(p, part);
     *p = '\n';
     return quint32(begin);
 }

@@ -77,17 +77,6 @@ void ProfileModel::NewSections::write(QByteArrayView section, QByteArrayView key
     writeSection(section, {&entry, 1});
 }
 
-namespace {
-
-char* put(char* out, QByteArrayView bytes)
-{
-    if (!bytes.isEmpty())
-        std::memcpy(out, bytes.data(), size_t(bytes.size()));
-    return out + bytes.size();
-}
-
-} // namespace
-
 void ProfileModel::NewSections::writeSection(QByteArrayView section,
                                              std::span<const KeyValue> entries)
 {
@@ -127,13 +116,13 @@ void ProfileModel::NewSections::writeSection(QByteArrayView section,
     char* p = out.data() + at;
     if (newSection) {
         *p++ = '[';
-        p = put(p, header);
-        p = put(p, "]\r\n");
+        p = putBytes(p, header);
+        p = putBytes(p, "]\r\n");
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        p = put(p, m_formed[2 * i]);
+        p = putBytes(p, m_formed[2 * i]);
         *p++ = '=';
-        p = put(p, m_formed[2 * i + 1]);
+        p = putBytes(p, m_formed[2 * i + 1]);
         *p++ = '\r';
         *p++ = '\n';
     }

@@ -20,8 +20,8 @@ namespace profile {
 template <typename View> View cutAtNul(View s)
 {
     if constexpr (std::is_same_v<View, QByteArrayView>) {
-        const void* nul = s.isEmpty() ? nullptr : std::memchr(s.data(), 0, size_t(s.size()));
-        return nul ? s.first(static_cast<const char*>(nul) - s.data()) : s;
+        const qsizetype nul = indexOfByte(s, '\0');
+        return nul >= 0 ? s.first(nul) : s;
     } else {
         const qsizetype nul = s.indexOf(QChar(0));
         return nul >= 0 ? s.first(nul) : s;
