@@ -7,16 +7,63 @@
 #include "formats/Address.h"
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
+#include "profile/ProfileFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <future>
+#include <optional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
 const QString kFinishedMessage = u"I have finished, please check the new tunerix"_s;
+
+namespace {
+
+// The file an updating writer changes, opened on a second thread while the sources are read.
+// It is taken only if it looks as it did before it was opened: a reader's question, or the
+// step before writing, may have waited long enough for someone to change it.
+class TargetAhead {
+public:
+    explicit TargetAhead(const QString& path)
+        : m_path(path), m_stamp(stamp(path)),
+          m_file(
+              std::async(std::launch::async, [path] { return ProfileFile::openForUpdate(path); }))
+    {
+    }
+    // Throws what opening it throws.
+    ProfileFile take()
+    {
+        if (stamp(m_path) != m_stamp) {
+            // The old one goes first: its bytes, cut short, would fail the commit.
+            try {
+                (void)m_file.get();
+            } catch (...) { // whatever it was, it is opened again
+            }
+            return ProfileFile::openForUpdate(m_path);
+        }
+        return m_file.get();
+    }
+
+private:
+    using Stamp = std::tuple<bool, qint64, QDateTime, QDateTime>;
+    static Stamp stamp(const QString& path)
+    {
+        const QFileInfo info(path);
+        return {info.exists(), info.size(), info.lastModified(), info.metadataChangeTime()};
+    }
+
+    QString m_path;
+    Stamp m_stamp;
+    std::future<ProfileFile> m_file; // waits for the thread when it goes
+};
+
+} // namespace
 
 Conversion::Conversion(ConversionUser& user, const QString& targetDirectory, KindNames names)
     : m_user(user), m_names(names)
@@ -119,6 +166,12 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
     }
     // What the last conversion read is not this one's (and its mapped files may be gone).
     m_stations = Stations();
+    const QString path = !target                ? QString()
+                         : targetPath.isEmpty() ? m_targetDirectory + target->fileName
+                                                : targetPath;
+    std::optional<TargetAhead> ahead;
+    if (target && target->update)
+        ahead.emplace(path);
 
     // A failure leaves no half-read list behind.
     bool rejected = false;
@@ -210,12 +263,15 @@ Conversion::Outcome Conversion::convert(const QList<ConversionSource>& sources,
     m_mpc = false;
     if (target && target->write) {
         m_mpc = target->mpc;
-        const QString path =
-            targetPath.isEmpty() ? m_targetDirectory + target->fileName : targetPath;
         try {
             progress::Phase writing(ProgressObserver::Phase::Writing, QFileInfo(path).fileName(),
                                     m_stations.size());
-            target->write(m_stations, path, m_report);
+            if (ahead) {
+                ProfileFile file = ahead->take();
+                target->update(m_stations, file, m_report);
+            } else {
+                target->write(m_stations, path, m_report);
+            }
             writing.finished();
         } catch (ConversionError& error) {
             error.setPathUnlessSet(path);

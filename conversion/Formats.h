@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class ProfileFile;
 class SourceHead;
 
 using Reader = Stations (*)(const QString& path, Report& report);
@@ -21,6 +22,8 @@ using Looks = bool (*)(const SourceHead& head);
 // The same kind read from bytes that are no file (a server's answer); the list owns its texts.
 using Parser = Stations (*)(QByteArrayView bytes, const QString& fileName, Report& report);
 using Writer = void (*)(const Stations& stations, const QString& path, Report& report);
+// The same writer given the file it updates, opened before the stations were known.
+using Updater = void (*)(const Stations& stations, ProfileFile& file, Report& report);
 // The same file's bytes handed to a sink (standard output); false when the sink failed.
 using Serializer = bool (*)(const Stations& stations, const QString& fileName, Report& report,
                             const std::function<bool(QByteArrayView)>& sink);
@@ -55,8 +58,9 @@ struct TargetFormat {
     QString noun; // "a PLS playlist", for messages
     // The command line prints it on standard output unless --output or --output-dir is given.
     bool standardOutputByDefault = false;
-    // The writer updates the file it finds (the favourites files) rather than replacing it.
-    bool updatesInPlace = false;
+    // Where the writer updates the file it finds (the favourites files) rather than replacing
+    // it: the writer for that file opened ahead.
+    Updater update = nullptr;
 };
 
 // Every kind, the window's first, in list order.

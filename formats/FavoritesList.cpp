@@ -269,7 +269,12 @@ Stations ReadFavoritesList(const QString& path, Report& report)
 void WriteFavoritesList(const Stations& stations, const QString& path, Report& report)
 {
     ProfileFile file = ProfileFile::openForUpdate(path);
-    favoritesIntoProfile(file, stations, QFileInfo(path).fileName(), report);
+    updateFavoritesList(stations, file, report);
+}
+
+void updateFavoritesList(const Stations& stations, ProfileFile& file, Report& report)
+{
+    favoritesIntoProfile(file, stations, QFileInfo(file.path()).fileName(), report);
     file.commit(&report);
 }
 

@@ -41,3 +41,5 @@ bool looksLikeFavorites(const SourceHead& head);
 Stations ReadFavoritesList(const QString& path, Report& report);
 // Throws ConversionError("In <path> kann nicht geschrieben werden"); the file then stays as it was.
 void WriteFavoritesList(const Stations& stations, const QString& path, Report& report);
+// The same for the file opened already (ProfileFile::openForUpdate).
+void updateFavoritesList(const Stations& stations, ProfileFile& file, Report& report);

@@ -8,7 +8,9 @@
 #include "formats/XspfPlaylist.h"
 #include "platform/FileIo.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -63,6 +65,8 @@ private slots:
     void failingWriterKeepsTarget();
     void sameFileAsSourceAndTarget_data();
     void sameFileAsSourceAndTarget();
+    void favouritesChangedBeforeWritingAreReadAgain_data();
+    void favouritesChangedBeforeWritingAreReadAgain();
     void fifoIsRefusedNotWaitedFor();
     void completionDetailsWhatWasLost();
     void detection_data();
@@ -605,6 +609,45 @@ void TestConversion::sameFileAsSourceAndTarget()
     conversion.setTunerixe(path);
     QCOMPARE(conversion.convert(sourceKind, targetKind), Conversion::Outcome::Completed);
     QCOMPARE(readBytes(path), after);
+}
+
+void TestConversion::favouritesChangedBeforeWritingAreReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray stations = "[001]\r\nPath=http://one\r\nTitle=One\r\nAudioNum=1\r\n"
+                                "[002]\r\nPath=http://two\r\nTitle=Two\r\nAudioNum=1\r\n";
+    const QByteArray comment = "[Comment]\r\n;Quorvel Kavelo Favorites File 0.1\r\n"
+                               ";converted with Tunerix Converter=\r\n";
+    QTest::newRow("changed") << QByteArray("[Kept]\r\nkey=added meanwhile\r\n")
+                             << "[Kept]\r\nkey=added meanwhile\r\n" + comment + stations;
+    QTest::newRow("removed") << QByteArray() << comment + stations;
+}
+
+void TestConversion::favouritesChangedBeforeWritingAreReadAgain()
+{
+    // The file to update is opened while the source is read; what happens to it before the
+    // writing is what the writing updates.
+    QFETCH(QByteArray, changed);
+    QFETCH(QByteArray, after);
+    const QString input = m_dir.filePath(u"radio.txt"_s);
+    writeBytes(input, kRadioTxt);
+    const QString target = m_out + u"/favorites.cfg"_s;
+    writeBytes(target, "[001]\r\nPath=http://old\r\nTitle=Old\r\n[Gone]\r\nkey=x\r\n");
+    RecordingUser user;
+    Conversion conversion(user, m_out);
+    conversion.setTunerixe(input);
+    conversion.setBeforeWriting([&](Stations&, Report&) {
+        // Time for the opening to be done, so that the change comes after it (on a machine too
+        // slow for that, the change comes first and the test passes all the same).
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (changed.isEmpty())
+            QFile::remove(target);
+        else
+            writeBytes(target, changed);
+    });
+    QCOMPARE(conversion.convert(0, 0), Conversion::Outcome::Completed);
+    QCOMPARE(readBytes(target), after);
 }
 
 void TestConversion::fifoIsRefusedNotWaitedFor()

@@ -300,7 +300,7 @@ void TForm1::convert()
 
 bool TForm1::mayReplace(const QString& directory, const TargetFormat* target)
 {
-    if (!target || target->updatesInPlace || QDir(directory) == QDir(m_programDirectory))
+    if (!target || target->update || QDir(directory) == QDir(m_programDirectory))
         return true;
     const QString path = QDir(directory).filePath(target->fileName);
     if (pathKind(path) != PathKind::RegularFile)
