@@ -55,12 +55,15 @@ bool hasAddress(Stations::Text url, QByteArray& scratch)
     return !profile::unquoted(profile::storedForm(url.bytes, scratch)).isEmpty();
 }
 
-// Station i's section, into the model or the sections streamed after it.
+// Station i's section, into the model or the sections streamed after it; plain when both its
+// texts are.
 template <typename Target>
-void writeStation(Target& target, QByteArrayView section, const Stations& stations, qsizetype i)
+void writeStation(Target& target, QByteArrayView section, const Stations& stations, qsizetype i,
+                  bool plain)
 {
-    const ProfileModel::KeyValue entries[] = {
-        {kPath, stations.urlText(i)}, {kTitle, stations.titelText(i)}, {kAudioNum, {"1"}}};
+    const ProfileModel::KeyValue entries[] = {{kPath, stations.urlText(i), plain},
+                                              {kTitle, stations.titelText(i), plain},
+                                              {kAudioNum, {"1"}, true}};
     target.writeSection(section, entries);
 }
 
@@ -212,7 +215,7 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
             if (firstNew == stations.size())
                 firstNew = i;
         } else {
-            writeStation(model, section.digits(), stations, i);
+            writeStation(model, section.digits(), stations, i, plain);
         }
     }
     // Not one station the file could hold (so none was written): its old stations stay rather
@@ -233,7 +236,9 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
                 if (skip != unwritten.end() && *skip == i)
                     ++skip;
                 else
-                    writeStation(out, (++section).digits(), stations, i);
+                    writeStation(out, (++section).digits(), stations, i,
+                                 profile::isPlain(stations.urlText(i).bytes) &&
+                                     profile::isPlain(stations.titelText(i).bytes));
             }
         });
     }

@@ -444,7 +444,7 @@ void ProfileModel::writeSection(QByteArrayView section, std::span<const KeyValue
     // Plain entries share one lookup of the section.
     const bool plain = profile::isPlain(section) &&
                        std::all_of(entries.begin(), entries.end(), [](const KeyValue& e) {
-                           return isPlainEntry(e.key, e.value.bytes);
+                           return e.plain || isPlainEntry(e.key, e.value.bytes);
                        });
     if (!plain) {
         for (const KeyValue& entry : entries)

@@ -57,6 +57,8 @@ public:
     struct KeyValue {
         QByteArrayView key;
         Text value;
+        // The caller found the key and value plain (profile::isPlain, the key no comment).
+        bool plain = false;
     };
     void writeSection(QByteArrayView section, std::span<const KeyValue> entries);
     // The lines (the favourites file's comment block), in a row in the section, the last of them

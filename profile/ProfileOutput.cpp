@@ -88,13 +88,14 @@ void ProfileModel::NewSections::writeSection(QByteArrayView section,
     }
     qsizetype size = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [key, value] = entries[i];
+        const auto& [key, value, plain] = entries[i];
         QByteArray* scratch = &m_scratch[3 * i];
         QByteArrayView& formedKey = m_formed[2 * i];
         QByteArrayView& formedValue = m_formed[2 * i + 1];
-        formedKey = profile::isPlain(key) ? key : formed({profile::asGiven(key)}, scratch[0]);
+        formedKey =
+            plain || profile::isPlain(key) ? key : formed({profile::asGiven(key)}, scratch[0]);
         formedValue =
-            profile::isPlain(value.bytes)
+            plain || profile::isPlain(value.bytes)
                 ? value.bytes
                 : formed({profile::storedForm(value.bytes, scratch[1]), value.windows1252},
                          scratch[2]);
