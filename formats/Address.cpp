@@ -91,21 +91,21 @@ QByteArrayView percentDecoded(QByteArrayView text, QByteArray& out)
         return text;
     out.resize(text.size());
     char* o = out.data();
-    while (percent) {
-        std::memcpy(o, p, size_t(percent - p));
-        o += percent - p;
-        p = percent;
-        if (end - p >= 3 && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0) {
-            *o++ = char(hexValue(p[1]) << 4 | hexValue(p[2]));
-            p += 3;
-        } else {
-            *o++ = *p++;
+    std::memcpy(o, p, size_t(percent - p));
+    o += percent - p;
+    // Byte by byte from the first: the escapes of a title lie a word or two apart, too close
+    // for a search to pay.
+    for (p = percent; p < end;) {
+        if (*p == '%' && end - p >= 3) {
+            const int high = hexValue(p[1]), low = hexValue(p[2]);
+            if (high >= 0 && low >= 0) {
+                *o++ = char(high << 4 | low);
+                p += 3;
+                continue;
+            }
         }
-        percent =
-            p == end ? nullptr : static_cast<const char*>(std::memchr(p, '%', size_t(end - p)));
+        *o++ = *p++;
     }
-    std::memcpy(o, p, size_t(end - p));
-    o += end - p;
     out.resize(o - out.data());
     return out;
 }

@@ -7,6 +7,8 @@
 #include "platform/TextCodec.h"
 #include "platform/TextLines.h"
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,9 +43,11 @@ Stations parseAudaciousPlaylist(QByteArrayView bytes, const QString& path, Repor
         const QByteArrayView titel = percentDecoded(entry.titel, scratch);
         if (titel.data() != scratch.data())
             appendFromLines(stations, source, titel, entry.url);
-        else if (source.encoding != TextEncoding::Ansi && titel.isValidUtf8())
+        else if (const bool utf8Address =
+                     source.encoding != TextEncoding::Ansi || isAscii(entry.url);
+                 utf8Address && titel.isValidUtf8())
             stations.append(Stations::Text{titel}, Stations::Text{entry.url}); // both UTF-8
-        else if (source.encoding != TextEncoding::Ansi || isAscii(entry.url))
+        else if (utf8Address)
             stations.appendUtf8(titel, entry.url);
         else
             stations.append(QString::fromUtf8(titel), lineText(source, entry.url));
@@ -52,11 +56,13 @@ Stations parseAudaciousPlaylist(QByteArrayView bytes, const QString& path, Repor
     Entry entry;
     forEachLine(source.bytes.data(), source.bytes.size(), [&](qsizetype b, qsizetype e) {
         const auto [key, value] = keyAndValue(source.bytes.sliced(b, e - b));
-        if (key == "uri") {
+        // Compared in place: a call to compare a few bytes costs as much as the rest of a line.
+        if (key.size() == 3 && std::memcmp(key.data(), "uri", 3) == 0) {
             if (entry.open)
                 add(entry);
             entry = Entry{{}, value, true, false};
-        } else if (key == "title" && entry.open && !entry.titled) {
+        } else if (key.size() == 5 && std::memcmp(key.data(), "title", 5) == 0 && entry.open &&
+                   !entry.titled) {
             entry.titel = value;
             entry.titled = true;
         }
