@@ -12,8 +12,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -55,16 +58,69 @@ bool hasAddress(Stations::Text url, QByteArray& scratch)
     return !profile::unquoted(profile::storedForm(url.bytes, scratch)).isEmpty();
 }
 
-// Station i's section, into the model or the sections streamed after it; plain when both its
-// texts are.
+// Station i's section's entries; plain when both its texts are.
+std::array<ProfileModel::KeyValue, 3> stationEntries(const Stations& stations, qsizetype i,
+                                                     bool plain)
+{
+    return {{{kPath, stations.urlText(i), plain},
+             {kTitle, stations.titelText(i), plain},
+             {kAudioNum, {"1"}, true}}};
+}
+
+// Station i's section, into the model or the sections streamed after it.
 template <typename Target>
 void writeStation(Target& target, QByteArrayView section, const Stations& stations, qsizetype i,
                   bool plain)
 {
-    const ProfileModel::KeyValue entries[] = {{kPath, stations.urlText(i), plain},
-                                              {kTitle, stations.titelText(i), plain},
-                                              {kAudioNum, {"1"}, true}};
-    target.writeSection(section, entries);
+    target.writeSection(section, stationEntries(stations, i, plain));
+}
+
+// For each of the first stations, whether writing it changes nothing but the notes taken of its
+// texts: the file's section of its index's number holds it already (that number is its own when
+// every station before it has an address, which the writing checks), and its texts are stored
+// as they stand. Most of an update that changes little, so a long list is told on several
+// threads.
+std::vector<char> heldAlready(const ProfileModel& model, const Stations& stations, qint64 last)
+{
+    const auto n = qsizetype(qMin<qint64>(stations.size(), last));
+    std::vector<char> held(size_t(n), 0);
+    const auto tell = [&](qsizetype begin, qsizetype end) {
+        DecimalCounter section = sectionName(begin);
+        ProfileModel::Probe probe;
+        QByteArray scratch;
+        const auto asTheyStand = [&](QByteArrayView text) {
+            const QByteArrayView stored = profile::storedForm(text, scratch);
+            return stored.data() == text.data() && stored.size() == text.size();
+        };
+        for (qsizetype i = begin; i < end; ++i) {
+            ++section;
+            const QByteArrayView url = stations.urlText(i).bytes,
+                                 titel = stations.titelText(i).bytes;
+            const bool plain = profile::isPlain(url) && profile::isPlain(titel);
+            if (plain || (asTheyStand(url) && asTheyStand(titel)))
+                held[size_t(i)] =
+                    model.holds(section.digits(), stationEntries(stations, i, plain), probe);
+        }
+    };
+    constexpr qsizetype kPerThread = 1 << 16;
+    const qsizetype cores = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
+    const qsizetype threads = std::clamp<qsizetype>(n / kPerThread, 1, cores);
+    const auto from = [&](qsizetype part) { return n * part / threads; };
+    std::vector<std::thread> helpers;
+    qsizetype part = 1;
+    for (; part < threads; ++part) {
+        try {
+            helpers.emplace_back(tell, from(part), from(part + 1));
+        } catch (const std::system_error&) {
+            break; // no more threads: the rest is told here
+        }
+    }
+    tell(0, from(1));
+    for (; part < threads; ++part)
+        tell(from(part), from(part + 1));
+    for (std::thread& helper : helpers)
+        helper.join();
+    return held;
 }
 
 // A numbered section's first "Path" and "Title" entries, as the reader would find them: offsets
@@ -180,8 +236,10 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     model.forEachSectionName(
         [&](ProfileModel::Text name) { last = qMax(last, stationNumber(name.bytes)); });
 
+    const std::vector<char> held = heldAlready(model, stations, last);
     // One pass: each station is noted (the stream's form and the file's encoding are settled
-    // before the file is written) and, where the file has its section, written into the model.
+    // before the file is written) and, where the file has its section, written into the model
+    // unless it holds the station already.
     qsizetype written = 0, firstNew = stations.size();
     std::vector<qsizetype> unwritten;        // the stations without an address, in order
     DecimalCounter section = sectionName(0); // sectionName(written)
@@ -214,7 +272,7 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         if (++written > last) {
             if (firstNew == stations.size())
                 firstNew = i;
-        } else {
+        } else if (!(written == i + 1 && held[size_t(i)])) {
             writeStation(model, section.digits(), stations, i, plain);
         }
     }

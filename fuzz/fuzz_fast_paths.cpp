@@ -2,14 +2,18 @@
 // semicolon list cut from its bytes (and referring to them) against the decoded lines; the profile
 // model (which the PLS and favourites readers go through) against a small reference reader, before
 // and after writes; the PLS writer encoding straight from the list against the one that encodes
-// each station's decoded text; M3U referring to its bytes against holding copies.
+// each station's decoded text; M3U referring to its bytes against holding copies; the favourites
+// writer's update of a file, whose sections it leaves where they hold a station already, against
+// what a profile read then finds in them.
 #include "FuzzSupport.h"
 #include "ProfileReference.h"
 
+#include "formats/FavoritesList.h"
 #include "formats/M3uPlaylist.h"
 #include "formats/PlsPlaylist.h"
 #include "formats/RadioTxt.h"
 #include "profile/ProfileFile.h"
+#include "profile/ProfileModel.h"
 
 #include <memory>
 #include <optional>
@@ -131,6 +135,52 @@ void checkModel(const QByteArray& bytes, const QStringList& words)
     }
 }
 
+// The model's answer that a section's entries are there already: writing them changes nothing.
+void checkHolds(const QByteArray& bytes, const QStringList& words)
+{
+    const ProfileFile file = ProfileFile::fromBytes(bytes);
+    ProfileModel::Probe probe;
+    for (qsizetype i = 0; i + 4 < words.size() && i < 15; i += 5) {
+        const QByteArray section = words[i].toUtf8(), key = words[i + 1].toUtf8(),
+                         value = words[i + 2].toUtf8(), key2 = words[i + 3].toUtf8(),
+                         value2 = words[i + 4].toUtf8();
+        const ProfileModel::KeyValue entries[] = {{key, {value}}, {key2, {value2}}};
+        if (!file.model().holds(section, entries, probe))
+            continue;
+        ProfileFile written = ProfileFile::fromBytes(bytes);
+        written.model().writeSection(section, entries);
+        FUZZ_CHECK(!written.changed());
+    }
+}
+
+// Every station the favourites writer puts into a file of any bytes reads back from its section
+// in what it wrote as a profile read gives it, whatever the file held there; and so again when
+// the same stations go into that, which holds them already.
+void checkFavoritesUpdate(const QByteArray& bytes, const Stations& stations, bool again = true)
+{
+    ProfileFile file = ProfileFile::fromBytes(bytes);
+    Report report;
+    try {
+        favoritesIntoProfile(file, stations, QStringLiteral("favorites.cfg"), report);
+    } catch (const ConversionError&) {
+        return; // no station with an address
+    }
+    const QByteArray out = file.toBytes();
+    const ProfileFile written = ProfileFile::fromBytes(out);
+    qsizetype number = 0;
+    for (qsizetype i = 0; i < stations.size(); ++i) {
+        const QString url = ProfileFile::storedValue(stations.url(i));
+        if (url.isEmpty())
+            continue;
+        const QString section = favoritesSectionName(++number);
+        FUZZ_CHECK(written.read(section, u"Path") == url);
+        FUZZ_CHECK(written.read(section, u"Title") == ProfileFile::storedValue(stations.titel(i)));
+        FUZZ_CHECK(written.read(section, u"AudioNum") == u"1");
+    }
+    if (again)
+        checkFavoritesUpdate(out, stations, false);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -155,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray file = split >= 0 ? owner->sliced(split + 1) : *owner;
     const QStringList words = split >= 0 ? utf16Of(data, size_t(split)).split(u'|') : QStringList();
     checkModel(file, words);
+    checkHolds(file, words);
 
     // M3U referring to the bytes, against the same read holding its own copies.
     {
@@ -177,5 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
         stations.append(lines[i], lines[i + 1]);
     checkPlsWriters(stations);
+    checkFavoritesUpdate(file, stations);
     return 0;
 }

@@ -220,8 +220,19 @@ qint32 ProfileModel::findSection(QByteArrayView name) const
 {
     if (m_lastSection >= 0 && m_lastName == name)
         return m_lastSection;
-    qint32 id = m_lastSection + 1;
-    if (m_lastSection < 0 || id >= qint32(m_sections.size()) || m_sections[id].shadowed ||
+    const qint32 id = lookupSection(name, m_lastSection);
+    if (id < 0)
+        return -1;
+    m_lastName.resize(0);
+    m_lastName.append(name);
+    m_lastSection = id;
+    return id;
+}
+
+qint32 ProfileModel::lookupSection(QByteArrayView name, qint32 near) const
+{
+    qint32 id = near + 1;
+    if (near < 0 || id >= qint32(m_sections.size()) || m_sections[id].shadowed ||
         m_sections[id].removed || !sameName(sectionName(id), name)) {
         const quint32 hash = hashName(name);
         auto same = [&](qint32 id) { return sameName(sectionName(id), name); };
@@ -230,12 +241,7 @@ qint32 ProfileModel::findSection(QByteArrayView name) const
         if (id < 0 || m_sections[id].removed)
             id = m_sectionNames.added.find(hash, same);
     }
-    if (id < 0 || m_sections[id].removed)
-        return -1;
-    m_lastName.resize(0);
-    m_lastName.append(name);
-    m_lastSection = id;
-    return id;
+    return id < 0 || m_sections[id].removed ? -1 : id;
 }
 
 void ProfileModel::buildKeyIndex(qint32 section) const
@@ -409,7 +415,63 @@ bool isPlainEntry(QByteArrayView key, QByteArrayView value)
     return profile::isPlain(key) && !key.startsWith(';') && profile::isPlain(value);
 }
 
+bool isPlainEntry(const ProfileModel::KeyValue& e)
+{
+    return e.plain || isPlainEntry(e.key, e.value.bytes);
+}
+
+// Whether writing the value over the entry found for its key changes nothing.
+bool holdsValue(const std::optional<profile::Entry<QByteArrayView>>& e, QByteArrayView value)
+{
+    return e && e->valued && e->value == value;
+}
+
 } // namespace
+
+bool ProfileModel::holds(QByteArrayView section, std::span<const KeyValue> entries,
+                         Probe& probe) const
+{
+    if (entries.size() > Probe::kMost || !profile::isPlain(section))
+        return false;
+    // Each value as write() would store it.
+    QByteArrayView formed[Probe::kMost];
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [key, value, plain] = entries[i];
+        if (plain || isPlainEntry(key, value.bytes)) {
+            formed[i] = value.bytes;
+            continue;
+        }
+        if (!profile::isPlain(key) || key.startsWith(';'))
+            return false;
+        const std::optional<QByteArrayView> inForm = m_encoding.inForm(
+            {storedForm(value.bytes, probe.m_flat), value.windows1252}, probe.m_formed[i]);
+        if (!inForm)
+            return false;
+        formed[i] = *inForm;
+    }
+    const qint32 s = lookupSection(section, probe.m_near);
+    if (s < 0 || m_sections[s].indexed)
+        return false;
+    probe.m_near = s;
+    // The first entry of each key, as keyEntry finds it.
+    std::optional<KeyEntry> found[Probe::kMost];
+    size_t missing = entries.size();
+    forEachLineOf(s, [&](QByteArrayView, QByteArrayView content) {
+        const auto e = profile::entry(content);
+        for (size_t i = 0; e && i < entries.size(); ++i) {
+            if (!found[i] && sameName(e->key, entries[i].key)) {
+                found[i] = e;
+                --missing;
+            }
+        }
+        return missing > 0;
+    });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!holdsValue(found[i], formed[i]))
+            return false;
+    }
+    return true;
+}
 
 void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
 {
@@ -442,10 +504,9 @@ void ProfileModel::write(QByteArrayView section, QByteArrayView key, Text value)
 void ProfileModel::writeSection(QByteArrayView section, std::span<const KeyValue> entries)
 {
     // Plain entries share one lookup of the section.
-    const bool plain = profile::isPlain(section) &&
-                       std::all_of(entries.begin(), entries.end(), [](const KeyValue& e) {
-                           return e.plain || isPlainEntry(e.key, e.value.bytes);
-                       });
+    const bool plain =
+        profile::isPlain(section) && std::all_of(entries.begin(), entries.end(),
+                                                 [](const KeyValue& e) { return isPlainEntry(e); });
     if (!plain) {
         for (const KeyValue& entry : entries)
             write(section, entry.key, entry.value);
@@ -471,8 +532,7 @@ void ProfileModel::writeInForm(qint32 s, QByteArrayView key, QByteArrayView valu
 {
     if (!m_sections[s].indexed) {
         // Most writes of an update find the value there already.
-        const std::optional<KeyEntry> e = keyEntry(s, key);
-        if (e && e->valued && e->value == value)
+        if (holdsValue(keyEntry(s, key), value))
             return;
         indexLines(s);
     }
@@ -482,7 +542,7 @@ void ProfileModel::writeInForm(qint32 s, QByteArrayView key, QByteArrayView valu
         return;
     }
     const auto old = profile::entry(lineContent(line));
-    if (old->valued && old->value == value)
+    if (holdsValue(old, value))
         return;
     // The key keeps its spelling in the file; copied first, as storing may move the text.
     const QByteArray spelled = old->key.toByteArray();

@@ -61,6 +61,21 @@ public:
         bool plain = false;
     };
     void writeSection(QByteArrayView section, std::span<const KeyValue> entries);
+    // What one caller of holds() keeps between calls: room for the values' forms, and the
+    // section found last, tried next.
+    class Probe {
+    public:
+        static constexpr size_t kMost = 8; // entries in a section asked about
+    private:
+        friend class ProfileModel;
+        qint32 m_near = -1;
+        QByteArray m_flat, m_formed[kMost];
+    };
+    // Whether writeSection would change nothing, told without touching what writes and lookups
+    // keep, so that several threads, each with a probe of its own, may ask at once while
+    // nothing is written. False where that takes more: a section name or key that is not plain,
+    // a value the file's form cannot hold, a section whose lines are indexed.
+    bool holds(QByteArrayView section, std::span<const KeyValue> entries, Probe& probe) const;
     // The lines (the favourites file's comment block), in a row in the section, the last of them
     // "line=value". When the section holds them already only that value is brought up to date,
     // so they stand once however often they are written.
@@ -158,6 +173,8 @@ private:
     QByteArrayView sectionName(qint32 section) const;
     QByteArrayView lineKey(qint32 line) const;
     qint32 findSection(QByteArrayView name) const;
+    // The same without remembering: the section after near is tried first.
+    qint32 lookupSection(QByteArrayView name, qint32 near) const;
     qint32 findKey(qint32 section, QByteArrayView key) const;
     void buildKeyIndex(qint32 section) const;
     qint32 addSection(QByteArrayView name);

@@ -44,6 +44,8 @@ private slots:
     void unicodeCountedPerStation();
     void asciiWriteKeepsAnsi();
     void updateKeepsOtherContent();
+    void updateWritesWhatDiffers_data();
+    void updateWritesWhatDiffers();
     void keptBytesThatLookLikeUtf8();
     void brokenUtf8AfterAMark_data();
     void brokenUtf8AfterAMark();
@@ -275,6 +277,60 @@ void TestFavorites::updateKeepsOtherContent()
     favoritesIntoProfile(emptied, Stations(), u"favorites.cfg"_s, report);
     QCOMPARE(read(emptied.toBytes()).size(), 0);
     QVERIFY(emptied.toBytes().contains("[Settings]\r\nVolume=7\r\n"));
+}
+
+void TestFavorites::updateWritesWhatDiffers_data()
+{
+    // Into each file: "Caf\xE9 " (its blank goes) or "Caf\xE9" at http://a, and B at http://b.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QByteArray>("after"); // empty: the file as it was, and unchanged
+    const QStringList titles{u"Caf\u00e9"_s, u"B"_s}, urls{u"http://a"_s, u"http://b"_s};
+    const QByteArray both = station(1, "http://a", "Caf\xE9") + station(2, "http://b", "B");
+    QTest::newRow("held") << both + kComment << titles << urls << QByteArray();
+    QTest::newRow("held, a blank that goes")
+        << both + kComment << QStringList{u"Caf\u00e9 "_s, u"B"_s} << urls << QByteArray();
+    QTest::newRow("held, keys in other letters")
+        << "[001]\r\npath=http://a\r\nTITLE=Caf\xE9\r\naudionum=1\r\n" +
+               station(2, "http://b", "B") + kComment
+        << titles << urls << QByteArray();
+    QTest::newRow("held in a long section")
+        << station(1, "http://a", "Caf\xE9") + QByteArray("Other=1\r\n").repeated(40) +
+               station(2, "http://b", "B") + kComment
+        << titles << urls << QByteArray();
+    QTest::newRow("the first of a repeated key differs")
+        << "[001]\r\nPath=http://old\r\nPath=http://a\r\nTitle=Caf\xE9\r\nAudioNum=1\r\n" +
+               station(2, "http://b", "B") + kComment
+        << titles << urls
+        << "[001]\r\nPath=http://a\r\nPath=http://a\r\nTitle=Caf\xE9\r\nAudioNum=1\r\n" +
+               station(2, "http://b", "B") + kComment;
+    QTest::newRow("the first of a repeated section differs")
+        << station(1, "http://old", "Caf\xE9") + both + kComment << titles << urls
+        << station(1, "http://a", "Caf\xE9") + both + kComment;
+    QTest::newRow("a title in other letters")
+        << both + kComment << QStringList{u"CAF\u00c9"_s, u"B"_s} << urls
+        << station(1, "http://a", "CAF\xC9") + station(2, "http://b", "B") + kComment;
+    // Numbered past a station without an address, each station's section is the one before the
+    // one its place in the list would have.
+    QTest::newRow("after a station without an address")
+        << station(1, "http://old", "Old") + station(2, "http://a", "Caf\xE9") +
+               station(3, "http://b", "B") + kComment
+        << QStringList{u"X"_s, u"Caf\u00e9"_s, u"B"_s}
+        << QStringList{QString(), u"http://a"_s, u"http://b"_s} << both + kComment;
+}
+
+void TestFavorites::updateWritesWhatDiffers()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, urls);
+    QFETCH(QByteArray, after);
+    ProfileFile file = ProfileFile::fromBytes(before);
+    Report report;
+    favoritesIntoProfile(file, stationsFromLists(titles, urls), u"favorites.cfg"_s, report);
+    QCOMPARE(file.changed(), !after.isEmpty());
+    QCOMPARE(file.toBytes(), after.isEmpty() ? before : after);
 }
 
 void TestFavorites::keptBytesThatLookLikeUtf8()
