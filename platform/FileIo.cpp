@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -619,9 +622,74 @@ long descriptorsLeft()
 #endif
 }
 
+// Hands the writer's pieces to the system on a thread of its own, a piece behind, so that making
+// the next piece and writing the last one overlap.
+class AtomicFile::Behind {
+public:
+    explicit Behind(NativeFile& file) : m_file(file), m_thread([this] { run(); }) {}
+    ~Behind() { finish(); }
+    Behind(const Behind&) = delete;
+    Behind& operator=(const Behind&) = delete;
+
+    // False once a piece could not be written.
+    bool write(QByteArrayView bytes)
+    {
+        m_spare.resize(0);
+        m_spare.append(bytes);
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [&] { return !m_full; });
+        if (m_failed)
+            return false;
+        std::swap(m_spare, m_piece);
+        m_full = true;
+        m_ready.notify_one();
+        return true;
+    }
+    // Once the last piece is written; false when a piece could not be.
+    bool finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [&] { return m_full || m_done; });
+            if (!m_full)
+                return;
+            lock.unlock();
+            // After a failure the file is gone: what comes is only waited for.
+            const bool ok = !m_failed && m_file.write(m_piece.constData(), size_t(m_piece.size()));
+            lock.lock();
+            m_failed = !ok;
+            m_full = false;
+            m_idle.notify_one();
+        }
+    }
+
+    NativeFile& m_file;
+    QByteArray m_spare, m_piece; // the writer's, and the thread's while m_full
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_idle;
+    bool m_full = false, m_done = false, m_failed = false;
+    std::thread m_thread; // last: it starts once the rest is there
+};
+
 AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}
 
-AtomicFile::~AtomicFile() = default;
+AtomicFile::~AtomicFile()
+{
+    m_behind.reset(); // before the file it writes into
+}
 
 bool AtomicFile::open()
 {
@@ -634,14 +702,28 @@ bool AtomicFile::open()
 
 bool AtomicFile::write(QByteArrayView bytes)
 {
-    if (m_file->write(bytes.data(), std::size_t(bytes.size())))
+    if (m_written && !m_behind) {
+        try {
+            m_behind = std::make_unique<Behind>(*m_file);
+        } catch (const std::system_error&) {
+            // no thread to spare: the pieces are written here
+        }
+    }
+    m_written = true;
+    if (m_behind ? m_behind->write(bytes) : m_file->write(bytes.data(), std::size_t(bytes.size())))
         return true;
+    if (m_behind)
+        m_behind->finish();
     m_error = systemError(m_file->error());
     return false;
 }
 
 bool AtomicFile::commit(Report* notes)
 {
+    if (m_behind && !m_behind->finish()) {
+        m_error = systemError(m_file->error());
+        return false;
+    }
     // What was written from a source that changed leaves with the temporary.
     throwIfSourceChanged();
     if (!m_file->commit()) {

@@ -199,13 +199,18 @@ public:
     SystemError error() const { return m_error; }
 
 private:
+#ifdef Q_OS_WIN
+    using NativeFile = win32::ReplacingFile;
+#else
+    using NativeFile = posix::ReplacingFile;
+#endif
+    class Behind;
     QString m_path;
     SystemError m_error;
-#ifdef Q_OS_WIN
-    std::unique_ptr<win32::ReplacingFile> m_file;
-#else
-    std::unique_ptr<posix::ReplacingFile> m_file;
-#endif
+    std::unique_ptr<NativeFile> m_file;
+    // From the second piece on, the pieces go to the system on a thread of their own.
+    std::unique_ptr<Behind> m_behind;
+    bool m_written = false;
 };
 
 // Where a writer hands the bytes of its file, piece by piece; false when they could not be taken.

@@ -35,7 +35,9 @@ public:
 
 enum class Fault { MissingDirectory, PathThroughFile, DiskFull, ReadOnlyTarget, TargetIsDirectory };
 
-constexpr rlim_t kFileSizeLimit = 200; // bytes: far less than the target below needs
+// Bytes: past the first MiB a writer hands on, far less than the disk-full target below needs, so
+// that the failure comes on the thread that writes behind the writer.
+constexpr rlim_t kFileSizeLimit = 1536 * 1024;
 
 // Makes every file this process (or a child started with it) writes stop at kFileSizeLimit,
 // with the write failing instead of the signal ending the process.
@@ -95,7 +97,7 @@ TestFaults::Scene TestFaults::stage(Fault fault, const QString& fileName)
     s.dir = std::make_unique<QTemporaryDir>();
     const QString root = s.dir->path();
     s.source = root + u"/radio.txt"_s;
-    for (int i = 1; i <= 40; ++i)
+    for (int i = 1; i <= (fault == Fault::DiskFull ? 60000 : 40); ++i)
         s.sourceBytes += "Station " + QByteArray::number(i) + ";http://stream" +
                          QByteArray::number(i) + ".example/live\r\n";
     writeBytes(s.source, s.sourceBytes);
