@@ -110,7 +110,12 @@ std::vector<char> heldAlready(const ProfileModel& model, const Stations& station
     qsizetype part = 1;
     for (; part < threads; ++part) {
         try {
-            helpers.emplace_back(tell, from(part), from(part + 1));
+            helpers.emplace_back([&tell, begin = from(part), end = from(part + 1)] {
+                try {
+                    tell(begin, end);
+                } catch (...) { // out of memory: the rest of those stations are written as ever
+                }
+            });
         } catch (const std::system_error&) {
             break; // no more threads: the rest is told here
         }

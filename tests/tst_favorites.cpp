@@ -46,6 +46,7 @@ private slots:
     void updateKeepsOtherContent();
     void updateWritesWhatDiffers_data();
     void updateWritesWhatDiffers();
+    void longUpdateAskedInParts();
     void keptBytesThatLookLikeUtf8();
     void brokenUtf8AfterAMark_data();
     void brokenUtf8AfterAMark();
@@ -331,6 +332,29 @@ void TestFavorites::updateWritesWhatDiffers()
     favoritesIntoProfile(file, stationsFromLists(titles, urls), u"favorites.cfg"_s, report);
     QCOMPARE(file.changed(), !after.isEmpty());
     QCOMPARE(file.toBytes(), after.isEmpty() ? before : after);
+}
+
+void TestFavorites::longUpdateAskedInParts()
+{
+    // Long enough for the file to be asked on several threads: the stations changed at the edges
+    // of their parts are written, as into a new file.
+    constexpr int kStations = 3 * 65536 + 5;
+    QStringList titles, urls;
+    for (int i = 0; i < kStations; ++i) {
+        titles.append(u"S%1"_s.arg(i));
+        urls.append(u"http://s%1"_s.arg(i));
+    }
+    Report report;
+    ProfileFile old = ProfileFile::fromBytes({});
+    favoritesIntoProfile(old, stationsFromLists(titles, urls), u"favorites.cfg"_s, report);
+    for (const int i : {0, 65535, 65536, 65537, kStations / 2, kStations - 1})
+        titles[i] = u"changed %1"_s.arg(i);
+    const Stations stations = stationsFromLists(titles, urls);
+    ProfileFile updated = ProfileFile::fromBytes(old.toBytes());
+    favoritesIntoProfile(updated, stations, u"favorites.cfg"_s, report);
+    ProfileFile fresh = ProfileFile::fromBytes({});
+    favoritesIntoProfile(fresh, stations, u"favorites.cfg"_s, report);
+    QCOMPARE(updated.toBytes(), fresh.toBytes());
 }
 
 void TestFavorites::keptBytesThatLookLikeUtf8()
