@@ -21,11 +21,6 @@ QString Stations::url(qsizetype i) const
     return fromWtf8(urlWtf8(i, scratch));
 }
 
-Stations::Text Stations::text(quint64 at) const
-{
-    return {view(at), (at & kWindows1252) != 0};
-}
-
 QByteArrayView Stations::wtf8(quint64 at, QByteArray& scratch) const
 {
     if (!(at & kWindows1252))
@@ -35,31 +30,8 @@ QByteArrayView Stations::wtf8(quint64 at, QByteArray& scratch) const
     return scratch;
 }
 
-Stations::Text Stations::titelText(qsizetype i) const
+const char* Stations::furtherSourceText(qsizetype offset) const
 {
-    return text(m_entries.at(i).titel);
-}
-
-Stations::Text Stations::urlText(qsizetype i) const
-{
-    return text(m_entries.at(i).url);
-}
-
-QByteArrayView Stations::view(quint64 at) const
-{
-    const qsizetype offset = qsizetype((at >> kSizeBits) & kMaxOffset);
-    if (at & kInSource)
-        return QByteArrayView(sourceText(offset), qsizetype(at & kLongSize));
-    qint64 size = qint64(at & kLongSize);
-    if (size == qint64(kLongSize))
-        std::memcpy(&size, m_text.constData() + offset - 8, 8);
-    return QByteArrayView(m_text.constData() + offset, qsizetype(size));
-}
-
-const char* Stations::sourceText(qsizetype offset) const
-{
-    if (offset < m_sourceSize || m_more.empty())
-        return m_source + offset;
     const auto more = std::prev(
         std::upper_bound(m_more.begin(), m_more.end(), offset,
                          [](qsizetype at, const Source& source) { return at < source.base; }));

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,6 +78,7 @@ private:
     quint64 placeOwn(qsizetype offset, qsizetype size);
     QByteArrayView view(quint64 at) const;
     const char* sourceText(qsizetype offset) const;
+    const char* furtherSourceText(qsizetype offset) const;
     quint64 rebased(quint64 at, const Stations& from, const std::vector<qsizetype>& bases,
                     qsizetype ownShift) const;
 
@@ -95,3 +97,36 @@ private:
     };
     std::vector<Source> m_more;
 };
+
+// Inline: the writers ask for every station's texts, and a call apiece costs as much as what
+// they do with a short one.
+inline Stations::Text Stations::titelText(qsizetype i) const
+{
+    return text(m_entries.at(i).titel);
+}
+
+inline Stations::Text Stations::urlText(qsizetype i) const
+{
+    return text(m_entries.at(i).url);
+}
+
+inline Stations::Text Stations::text(quint64 at) const
+{
+    return {view(at), (at & kWindows1252) != 0};
+}
+
+inline QByteArrayView Stations::view(quint64 at) const
+{
+    const qsizetype offset = qsizetype((at >> kSizeBits) & kMaxOffset);
+    if (at & kInSource)
+        return QByteArrayView(sourceText(offset), qsizetype(at & kLongSize));
+    qint64 size = qint64(at & kLongSize);
+    if (size == qint64(kLongSize))
+        std::memcpy(&size, m_text.constData() + offset - 8, 8);
+    return QByteArrayView(m_text.constData() + offset, qsizetype(size));
+}
+
+inline const char* Stations::sourceText(qsizetype offset) const
+{
+    return offset < m_sourceSize || m_more.empty() ? m_source + offset : furtherSourceText(offset);
+}
