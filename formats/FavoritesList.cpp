@@ -246,7 +246,9 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     // before the file is written) and, where the file has its section, written into the model
     // unless it holds the station already.
     qsizetype written = 0, firstNew = stations.size();
-    std::vector<qsizetype> unwritten;        // the stations without an address, in order
+    // From the first station streamed on, how each goes into the stream.
+    enum Streamed : char { LeftOut, Plain, Formed };
+    std::vector<Streamed> streamed;
     DecimalCounter section = sectionName(0); // sectionName(written)
     QByteArray scratch;
     for (qsizetype i = 0; i < stations.size(); ++i) {
@@ -260,7 +262,8 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         const bool plain = profile::isPlain(url.bytes) && profile::isPlain(titel.bytes);
         if (plain ? profile::unquoted(url.bytes).isEmpty() : !hasAddress(url, scratch)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
-            unwritten.push_back(i);
+            if (firstNew < stations.size())
+                streamed.push_back(LeftOut);
             continue;
         }
         if (!plain) {
@@ -275,8 +278,11 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
                          written == kFavoritesReaderLimit ? stations.titel(i) : QString());
         ++section;
         if (++written > last) {
-            if (firstNew == stations.size())
+            if (firstNew == stations.size()) {
                 firstNew = i;
+                streamed.reserve(size_t(stations.size() - i));
+            }
+            streamed.push_back(plain ? Plain : Formed);
         } else if (!(written == i + 1 && held[size_t(i)])) {
             writeStation(model, section.digits(), stations, i, plain);
         }
@@ -291,17 +297,13 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     if (firstNew < stations.size()) {
         // A copy of the list shares its texts.
         model.appendNewSections([stations, firstNew, number,
-                                 unwritten = std::move(unwritten)](ProfileModel::NewSections& out) {
-            auto skip = std::lower_bound(unwritten.begin(), unwritten.end(), firstNew);
+                                 streamed = std::move(streamed)](ProfileModel::NewSections& out) {
             DecimalCounter section = sectionName(number);
             for (qsizetype i = firstNew; i < stations.size(); ++i) {
                 progress::advance(i);
-                if (skip != unwritten.end() && *skip == i)
-                    ++skip;
-                else
-                    writeStation(out, (++section).digits(), stations, i,
-                                 profile::isPlain(stations.urlText(i).bytes) &&
-                                     profile::isPlain(stations.titelText(i).bytes));
+                const Streamed how = streamed[size_t(i - firstNew)];
+                if (how != LeftOut)
+                    writeStation(out, (++section).digits(), stations, i, how == Plain);
             }
         });
     }
