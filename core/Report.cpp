@@ -66,8 +66,8 @@ void Report::count(Notice::Kind kind, const QString& file, qsizetype number, con
 {
     const Effect e = effect(kind);
     if ((e == Effect::Changed || e == Effect::LeftOut) && number >= 0) {
-        if (size_t(number) >= m_changed.size())
-            m_changed.resize(size_t(number) + 1);
+        if (size_t(number) >= m_changed.size()) // stations come in order: room for as many more
+            m_changed.resize(qMax(size_t(number) + 1, 2 * m_changed.size()));
         if (!m_changed[size_t(number)]) {
             m_changed[size_t(number)] = true;
             ++m_changedCount;

@@ -260,7 +260,8 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         // Most texts are plain: stored as they stand, in every encoding, so only an address
         // that is no more than a pair of quotes is missing.
         const bool plain = profile::isPlain(url.bytes) && profile::isPlain(titel.bytes);
-        if (plain ? profile::unquoted(url.bytes).isEmpty() : !hasAddress(url, scratch)) {
+        if (plain ? url.bytes.size() <= 2 && profile::unquoted(url.bytes).isEmpty()
+                  : !hasAddress(url, scratch)) {
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             if (firstNew < stations.size())
                 streamed.push_back(LeftOut);
