@@ -61,25 +61,30 @@ Effect effect(Notice::Kind kind)
 
 } // namespace
 
-void Report::count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title,
-                   const QString& detail)
+void Report::countRun(Notice::Kind kind, const QString& file, qsizetype number, qsizetype stations,
+                      const QString& title, const QString& detail)
 {
+    if (stations <= 0)
+        return;
     const Effect e = effect(kind);
     if ((e == Effect::Changed || e == Effect::LeftOut) && number >= 0) {
-        if (size_t(number) >= m_changed.size()) // stations come in order: room for as many more
-            m_changed.resize(qMax(size_t(number) + 1, 2 * m_changed.size()));
-        if (!m_changed[size_t(number)]) {
-            m_changed[size_t(number)] = true;
-            ++m_changedCount;
+        const size_t end = size_t(number + stations);
+        if (end > m_changed.size()) // stations come in order: room for as many more
+            m_changed.resize(qMax(end, 2 * m_changed.size()));
+        for (size_t n = size_t(number); n < end; ++n) {
+            if (!m_changed[n]) {
+                m_changed[n] = true;
+                ++m_changedCount;
+            }
         }
     }
     for (Notice& n : m_notices) {
         if (n.kind == kind && n.file == file && n.detail == detail) {
-            ++n.count;
+            n.count += stations;
             return;
         }
     }
-    m_notices.append({kind, file, 1, number, title, 0, detail});
+    m_notices.append({kind, file, stations, number, title, 0, detail});
 }
 
 qsizetype Report::changedStations() const

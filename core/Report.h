@@ -59,7 +59,13 @@ class Report {
 public:
     // Counts one more station of this kind (and detail); the first one counted is the one named.
     void count(Notice::Kind kind, const QString& file, qsizetype number, const QString& title,
-               const QString& detail = {});
+               const QString& detail = {})
+    {
+        countRun(kind, file, number, 1, title, detail);
+    }
+    // The same for the stations number to number + stations - 1, in one call for a long run.
+    void countRun(Notice::Kind kind, const QString& file, qsizetype number, qsizetype stations,
+                  const QString& title, const QString& detail = {});
     void add(Notice notice) { m_notices.append(std::move(notice)); }
     const QList<Notice>& notices() const { return m_notices; }
     bool isEmpty() const { return m_notices.isEmpty(); }

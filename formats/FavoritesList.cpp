@@ -251,6 +251,16 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     std::vector<Streamed> streamed;
     DecimalCounter section = sectionName(0); // sectionName(written)
     QByteArray scratch;
+    // The stations past the players' last are counted a run at a time: from beyond on, up to the
+    // next one left out or the next other notice, which must come after them.
+    qsizetype beyond = -1, firstBeyond = -1;
+    const auto countBeyond = [&](qsizetype end) {
+        if (beyond < 0)
+            return;
+        report.countRun(Notice::Kind::BeyondPlayers, fileName, beyond + 1, end - beyond,
+                        beyond == firstBeyond ? stations.titel(beyond) : QString());
+        beyond = -1;
+    };
     for (qsizetype i = 0; i < stations.size(); ++i) {
         // The stations written into the model are the writing's progress; the stream tells
         // the rest's.
@@ -262,21 +272,25 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         const bool plain = profile::isPlain(url.bytes) && profile::isPlain(titel.bytes);
         if (plain ? url.bytes.size() <= 2 && profile::unquoted(url.bytes).isEmpty()
                   : !hasAddress(url, scratch)) {
+            countBeyond(i);
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
             if (firstNew < stations.size())
                 streamed.push_back(LeftOut);
             continue;
         }
         if (!plain) {
-            if (hasLineBreak(url.bytes) || hasLineBreak(titel.bytes))
+            if (hasLineBreak(url.bytes) || hasLineBreak(titel.bytes)) {
+                countBeyond(i);
                 report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
+            }
             model.note(titel, i);
             model.note(url, i);
         }
         // Written as asked; the players stop reading after their last section.
-        if (written >= kFavoritesReaderLimit)
-            report.count(Notice::Kind::BeyondPlayers, fileName, i + 1,
-                         written == kFavoritesReaderLimit ? stations.titel(i) : QString());
+        if (written == kFavoritesReaderLimit)
+            firstBeyond = i;
+        if (written >= kFavoritesReaderLimit && beyond < 0)
+            beyond = i;
         ++section;
         if (++written > last) {
             if (firstNew == stations.size()) {
@@ -288,6 +302,7 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
             writeStation(model, section.digits(), stations, i, plain);
         }
     }
+    countBeyond(stations.size());
     // Not one station the file could hold (so none was written): its old stations stay rather
     // than go.
     if (written == 0 && !stations.isEmpty())

@@ -47,6 +47,7 @@ private slots:
     void updateWritesWhatDiffers_data();
     void updateWritesWhatDiffers();
     void longUpdateAskedInParts();
+    void beyondThePlayersAmongOtherLosses();
     void keptBytesThatLookLikeUtf8();
     void brokenUtf8AfterAMark_data();
     void brokenUtf8AfterAMark();
@@ -355,6 +356,29 @@ void TestFavorites::longUpdateAskedInParts()
     ProfileFile fresh = ProfileFile::fromBytes({});
     favoritesIntoProfile(fresh, stations, u"favorites.cfg"_s, report);
     QCOMPARE(updated.toBytes(), fresh.toBytes());
+}
+
+void TestFavorites::beyondThePlayersAmongOtherLosses()
+{
+    // Past the players' 999th: station 1001 with a line break, 1002 without an address. Each
+    // loss is told in the order it was first met, and each station changed counts once.
+    QStringList titles, urls;
+    for (int i = 1; i <= 1003; ++i) {
+        titles.append(i == 1001 ? u"two\nlines"_s : u"S%1"_s.arg(i));
+        urls.append(i == 1002 ? QString() : u"http://s%1"_s.arg(i));
+    }
+    ProfileFile file = ProfileFile::fromBytes({});
+    Report report;
+    favoritesIntoProfile(file, stationsFromLists(titles, urls), u"favorites.cfg"_s, report);
+    QCOMPARE(describe(report),
+             (QStringList{u"3 stations after station 999 written to favorites.cfg, which the "
+                          u"players do not read (first: #1000 \"S1000\")"_s,
+                          u"line breaks written as blanks in favorites.cfg for 1 station (first: "
+                          u"#1001 \"two\\nlines\")"_s,
+                          u"1 station without an address left out of favorites.cfg (first: #1002 "
+                          u"\"S1002\")"_s}));
+    QCOMPARE(report.changedStations(), 4);
+    QCOMPARE(report.written(), 1002);
 }
 
 void TestFavorites::keptBytesThatLookLikeUtf8()
