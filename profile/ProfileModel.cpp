@@ -436,15 +436,16 @@ bool ProfileModel::holds(QByteArrayView section, std::span<const KeyValue> entri
     // Each value as write() would store it.
     QByteArrayView formed[Probe::kMost];
     for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& [key, value, plain] = entries[i];
-        if (plain || isPlainEntry(key, value.bytes)) {
-            formed[i] = value.bytes;
+        const KeyValue& entry = entries[i];
+        if (isPlainEntry(entry)) {
+            formed[i] = entry.value.bytes;
             continue;
         }
-        if (!profile::isPlain(key) || key.startsWith(';'))
+        if (!profile::isPlain(entry.key) || entry.key.startsWith(';'))
             return false;
         const std::optional<QByteArrayView> inForm = m_encoding.inForm(
-            {storedForm(value.bytes, probe.m_flat), value.windows1252}, probe.m_formed[i]);
+            {storedForm(entry.value.bytes, probe.m_flat), entry.value.windows1252},
+            probe.m_formed[i]);
         if (!inForm)
             return false;
         formed[i] = *inForm;
