@@ -21,6 +21,8 @@ Observing::~Observing()
     t_observer = m_before;
 }
 
+Helping::Helping() : m_caller(t_observer) {}
+
 bool cancelled()
 {
     return t_observer && t_observer->cancelled();

@@ -32,6 +32,19 @@ private:
     ProgressObserver* m_before;
 };
 
+// An observer for work the calling thread hands to others: called off with the caller's work,
+// told nothing (their steps would cross the caller's own). Made on the calling thread, then
+// observed (Observing) on the other.
+class Helping : public ProgressObserver {
+public:
+    Helping();
+    void progress(Phase, const QString&, qsizetype, qsizetype, bool) override {}
+    bool cancelled() const override { return m_caller && m_caller->cancelled(); }
+
+private:
+    ProgressObserver* m_caller;
+};
+
 // Whether the calling thread's work was called off (for work that cannot throw where it stands,
 // as in an event loop's handlers).
 bool cancelled();

@@ -67,24 +67,49 @@ void Report::countRun(Notice::Kind kind, const QString& file, qsizetype number, 
     if (stations <= 0)
         return;
     const Effect e = effect(kind);
-    if ((e == Effect::Changed || e == Effect::LeftOut) && number >= 0) {
-        const size_t end = size_t(number + stations);
-        if (end > m_changed.size()) // stations come in order: room for as many more
-            m_changed.resize(qMax(end, 2 * m_changed.size()));
-        for (size_t n = size_t(number); n < end; ++n) {
-            if (!m_changed[n]) {
-                m_changed[n] = true;
-                ++m_changedCount;
-            }
+    if ((e == Effect::Changed || e == Effect::LeftOut) && number >= 0)
+        markChanged(size_t(number), size_t(number + stations));
+    if (Notice* n = find(kind, file, detail))
+        n->count += stations;
+    else
+        m_notices.append({kind, file, stations, number, title, 0, detail});
+}
+
+void Report::merge(const Report& later, qsizetype shift)
+{
+    for (const Notice& notice : later.m_notices) {
+        if (Notice* n = find(notice.kind, notice.file, notice.detail)) {
+            n->count += notice.count;
+        } else {
+            m_notices.append(notice);
+            m_notices.back().firstNumber += shift;
         }
     }
+    for (size_t n = 0; n < later.m_changed.size(); ++n) {
+        if (later.m_changed[n])
+            markChanged(n + size_t(shift), n + size_t(shift) + 1);
+    }
+}
+
+Notice* Report::find(Notice::Kind kind, const QString& file, const QString& detail)
+{
     for (Notice& n : m_notices) {
-        if (n.kind == kind && n.file == file && n.detail == detail) {
-            n.count += stations;
-            return;
+        if (n.kind == kind && n.file == file && n.detail == detail)
+            return &n;
+    }
+    return nullptr;
+}
+
+void Report::markChanged(size_t number, size_t end)
+{
+    if (end > m_changed.size()) // stations come in order: room for as many more
+        m_changed.resize(qMax(end, 2 * m_changed.size()));
+    for (size_t n = number; n < end; ++n) {
+        if (!m_changed[n]) {
+            m_changed[n] = true;
+            ++m_changedCount;
         }
     }
-    m_notices.append({kind, file, stations, number, title, 0, detail});
 }
 
 qsizetype Report::changedStations() const

@@ -67,6 +67,9 @@ public:
     void countRun(Notice::Kind kind, const QString& file, qsizetype number, qsizetype stations,
                   const QString& title, const QString& detail = {});
     void add(Notice notice) { m_notices.append(std::move(notice)); }
+    // What a report of the stations after the first shift ones told, as though told to this one
+    // (a list read in parts).
+    void merge(const Report& later, qsizetype shift);
     const QList<Notice>& notices() const { return m_notices; }
     bool isEmpty() const { return m_notices.isEmpty(); }
 
@@ -78,6 +81,8 @@ public:
     qsizetype written() const { return m_written; }
 
 private:
+    Notice* find(Notice::Kind kind, const QString& file, const QString& detail);
+    void markChanged(size_t number, size_t end);
     QList<Notice> m_notices;
     std::vector<bool> m_changed; // by station number, for the writer's notices
     qsizetype m_changedCount = 0;

@@ -49,6 +49,8 @@ public:
 };
 
 const QString kKind = u"an OPML list"_s;
+// Outlines follow one another in the body (nested ones are the folders').
+constexpr XmlCut kCut{"outline", 3};
 
 void appendOutline(QByteArray& out, QByteArrayView titel, QByteArrayView url, bool* lineBreak,
                    bool* notXml)
@@ -64,7 +66,7 @@ void appendOutline(QByteArray& out, QByteArrayView titel, QByteArrayView url, bo
 
 Stations parseOpml(QByteArrayView bytes, const QString& path, Report& report)
 {
-    return xmlStations<OpmlReader>(bytes, path, kKind, isOpmlRoot, report);
+    return xmlStations<OpmlReader>(bytes, path, kKind, isOpmlRoot, kCut, report);
 }
 
 bool writeOpml(const Stations& stations, const QString& fileName, Report& report,
@@ -78,7 +80,7 @@ bool writeOpml(const Stations& stations, const QString& fileName, Report& report
 
 Stations ReadOpmlList(const QString& path, Report& report)
 {
-    return xmlFileStations<OpmlReader>(path, kKind, isOpmlRoot, report);
+    return xmlFileStations<OpmlReader>(path, kKind, isOpmlRoot, kCut, report);
 }
 
 void WriteOpmlList(const Stations& stations, const QString& path, Report& report)

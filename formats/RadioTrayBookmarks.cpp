@@ -38,6 +38,9 @@ private:
 };
 
 const QString kKind = u"RadioTray's bookmarks"_s;
+// Bookmarks follow one another in the root group (in nested groups too, but the cut is found
+// at the root group's).
+constexpr XmlCut kCut{"bookmark", 3};
 
 void appendBookmark(QByteArray& out, QByteArrayView titel, QByteArrayView url, bool* lineBreak,
                     bool* notXml)
@@ -53,7 +56,7 @@ void appendBookmark(QByteArray& out, QByteArrayView titel, QByteArrayView url, b
 
 Stations parseRadioTrayBookmarks(QByteArrayView bytes, const QString& path, Report& report)
 {
-    return xmlStations<BookmarksReader>(bytes, path, kKind, isBookmarksRoot, report);
+    return xmlStations<BookmarksReader>(bytes, path, kKind, isBookmarksRoot, kCut, report);
 }
 
 bool writeRadioTrayBookmarks(const Stations& stations, const QString& fileName, Report& report,
@@ -67,7 +70,7 @@ bool writeRadioTrayBookmarks(const Stations& stations, const QString& fileName, 
 
 Stations ReadRadioTrayBookmarks(const QString& path, Report& report)
 {
-    return xmlFileStations<BookmarksReader>(path, kKind, isBookmarksRoot, report);
+    return xmlFileStations<BookmarksReader>(path, kKind, isBookmarksRoot, kCut, report);
 }
 
 void WriteRadioTrayBookmarks(const Stations& stations, const QString& path, Report& report)

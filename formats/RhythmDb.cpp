@@ -50,17 +50,19 @@ private:
 };
 
 const QString kKind = u"a Rhythmbox library"_s;
+// Entries follow one another below the root.
+constexpr XmlCut kCut{"entry", 2};
 
 } // namespace
 
 Stations parseRhythmDb(QByteArrayView bytes, const QString& path, Report& report)
 {
-    return xmlStations<RhythmDbReader>(bytes, path, kKind, isRhythmDbRoot, report);
+    return xmlStations<RhythmDbReader>(bytes, path, kKind, isRhythmDbRoot, kCut, report);
 }
 
 Stations ReadRhythmDb(const QString& path, Report& report)
 {
-    return xmlFileStations<RhythmDbReader>(path, kKind, isRhythmDbRoot, report);
+    return xmlFileStations<RhythmDbReader>(path, kKind, isRhythmDbRoot, kCut, report);
 }
 
 bool looksLikeRhythmDb(const SourceHead& head)

@@ -37,6 +37,8 @@ public:
 };
 
 const QString kKind = u"a WPL playlist"_s;
+// Media follow one another in smil/body/seq.
+constexpr XmlCut kCut{"media", 4};
 
 void appendMedia(QByteArray& out, QByteArrayView, QByteArrayView url, bool* lineBreak, bool* notXml)
 {
@@ -49,7 +51,7 @@ void appendMedia(QByteArray& out, QByteArrayView, QByteArrayView url, bool* line
 
 Stations parseWpl(QByteArrayView bytes, const QString& path, Report& report)
 {
-    return xmlStations<WplReader>(bytes, path, kKind, isWplRoot, report);
+    return xmlStations<WplReader>(bytes, path, kKind, isWplRoot, kCut, report);
 }
 
 bool writeWpl(const Stations& stations, const QString& fileName, Report& report,
@@ -78,7 +80,7 @@ bool writeWpl(const Stations& stations, const QString& fileName, Report& report,
 
 Stations ReadWplPlaylist(const QString& path, Report& report)
 {
-    return xmlFileStations<WplReader>(path, kKind, isWplRoot, report);
+    return xmlFileStations<WplReader>(path, kKind, isWplRoot, kCut, report);
 }
 
 void WriteWplPlaylist(const Stations& stations, const QString& path, Report& report)

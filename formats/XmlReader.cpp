@@ -1,6 +1,7 @@
 #include "formats/XmlReader.h"
 
 #include "core/ConversionError.h"
+#include "core/Progress.h"
 #include "core/Wtf8.h"
 #include "formats/Address.h"
 #include "platform/FileIo.h"
@@ -10,9 +11,14 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <exception>
+#include <future>
 #include <new>
+#include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -93,8 +99,8 @@ int XMLCALL singleByteEncoding(void*, const XML_Char* name, XML_Encoding* info)
 // for. Without a handler it stops at the root.
 class ExpatParser {
 public:
-    ExpatParser(XmlRoot isRoot, XmlHandler* handler)
-        : m_parser(XML_ParserCreateNS(nullptr, kSeparator)), m_isRoot(isRoot), m_handler(handler)
+    ExpatParser(XmlRoot isRoot, XmlHandler* handler, const char* encoding = nullptr)
+        : m_parser(XML_ParserCreateNS(encoding, kSeparator)), m_isRoot(isRoot), m_handler(handler)
     {
         if (!m_parser)
             throw std::bad_alloc();
@@ -114,6 +120,7 @@ public:
         constexpr qsizetype kPiece = qsizetype(1) << 20;
         qsizetype at = 0;
         do {
+            progress::throwIfCancelled();
             const qsizetype n = qMin(kPiece, bytes.size() - at);
             const XML_Status status =
                 XML_Parse(m_parser, bytes.data() + at, int(n), final && at + n == bytes.size());
@@ -125,6 +132,17 @@ public:
         } while (at < bytes.size());
         return true;
     }
+
+    // A part of a document cut before a child of the element at depth - 1: it must end at the
+    // start of that depth's element at byte end (the sentinel after the part), with no text
+    // gathered and none of the ancestors closed from byte from on.
+    void watchPart(int depth, XML_Index from, XML_Index end)
+    {
+        m_partDepth = depth;
+        m_partFrom = from;
+        m_partEnd = end;
+    }
+    bool partEnded() const { return m_partEnded; }
 
     bool rootSeen() const { return m_rootSeen; }
     bool rootTaken() const { return m_rootTaken; }
@@ -144,6 +162,13 @@ private:
     {
         auto* self = static_cast<ExpatParser*>(data);
         ++self->m_depth;
+        if (self->m_depth == self->m_partDepth &&
+            XML_GetCurrentByteIndex(self->m_parser) == self->m_partEnd) {
+            self->m_partEnded = self->m_textDepth == 0 && !self->m_partLeft;
+            self->m_handler = nullptr;
+            XML_StopParser(self->m_parser, XML_FALSE);
+            return;
+        }
         if (self->m_textDepth > 0 || (self->m_depth > 1 && !self->m_handler))
             return;
         const XmlName element = xmlName(name);
@@ -170,6 +195,9 @@ private:
     {
         auto* self = static_cast<ExpatParser*>(data);
         const int depth = self->m_depth--;
+        if (depth < self->m_partDepth &&
+            XML_GetCurrentByteIndex(self->m_parser) >= self->m_partFrom)
+            self->m_partLeft = true;
         if ((self->m_textDepth > 0 && depth > self->m_textDepth) || !self->m_handler)
             return;
         const bool text = self->m_textDepth == depth;
@@ -208,6 +236,9 @@ private:
     QByteArray m_text;
     bool m_rootSeen = false, m_rootTaken = false;
     QString m_root;
+    int m_partDepth = 0; // 0: a whole document
+    XML_Index m_partFrom = 0, m_partEnd = -1;
+    bool m_partLeft = false, m_partEnded = false;
     std::exception_ptr m_failure;
 };
 
@@ -235,14 +266,198 @@ void parseXml(QByteArrayView bytes, const QString& path, const QString& kind, Xm
         refuse(parser, path, kind);
 }
 
-void parseXmlFile(const QString& path, const QString& kind, XmlRoot isRoot, XmlHandler& handler)
+namespace {
+
+// The start tags of the elements open where a document's first element of a cut's name and depth
+// starts, as they stand in its bytes, and where that element starts. None for a document in UTF-16,
+// or declared in another encoding than UTF-8, or with a document type (its entities would be
+// unknown to the later parts), or without such an element in its first MiB.
+struct XmlOpening {
+    QByteArray ancestors;
+    XML_Index first = -1;
+};
+
+class OpeningScan {
+public:
+    OpeningScan(QByteArrayView bytes, const XmlCut& cut) : m_bytes(bytes), m_cut(cut)
+    {
+        if (bytes.size() < 2 || bytes[0] == 0 || bytes[1] == 0 ||
+            static_cast<unsigned char>(bytes[0]) >= 0xfe)
+            return;
+        m_parser = XML_ParserCreate(nullptr);
+        if (!m_parser)
+            throw std::bad_alloc();
+        XML_SetUserData(m_parser, this);
+        XML_SetXmlDeclHandler(m_parser, &OpeningScan::onDeclaration);
+        XML_SetStartDoctypeDeclHandler(m_parser, &OpeningScan::onDoctype);
+        XML_SetElementHandler(m_parser, &OpeningScan::onStart, &OpeningScan::onEnd);
+        XML_Parse(m_parser, bytes.data(), int(qMin(bytes.size(), qsizetype(1) << 20)), XML_FALSE);
+    }
+    ~OpeningScan()
+    {
+        if (m_parser)
+            XML_ParserFree(m_parser);
+    }
+    OpeningScan(const OpeningScan&) = delete;
+    OpeningScan& operator=(const OpeningScan&) = delete;
+    const XmlOpening& opening() const { return m_opening; }
+
+private:
+    // Expat may still call back for what it has read.
+    void stop()
+    {
+        m_stopped = true;
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+    static void XMLCALL onDeclaration(void* data, const XML_Char*, const XML_Char* encoding, int)
+    {
+        auto* self = static_cast<OpeningScan*>(data);
+        if (encoding && qstricmp(encoding, "UTF-8") != 0)
+            self->stop();
+    }
+    static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                  int)
+    {
+        static_cast<OpeningScan*>(data)->stop();
+    }
+    static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**)
+    {
+        auto* self = static_cast<OpeningScan*>(data);
+        if (self->m_stopped)
+            return;
+        const XML_Index at = XML_GetCurrentByteIndex(self->m_parser);
+        if (int(self->m_open.size()) + 1 != self->m_cut.depth || name != self->m_cut.element) {
+            self->m_open.push_back({at, XML_GetCurrentByteCount(self->m_parser)});
+            return;
+        }
+        for (const auto& [start, size] : self->m_open)
+            self->m_opening.ancestors.append(self->m_bytes.sliced(qsizetype(start), size));
+        self->m_opening.first = at;
+        self->stop();
+    }
+    static void XMLCALL onEnd(void* data, const XML_Char*)
+    {
+        auto* self = static_cast<OpeningScan*>(data);
+        if (!self->m_stopped)
+            self->m_open.pop_back();
+    }
+
+    QByteArrayView m_bytes;
+    const XmlCut& m_cut;
+    XML_Parser m_parser = nullptr;
+    bool m_stopped = false;
+    std::vector<std::pair<XML_Index, int>> m_open; // the start tags of the open elements
+    XmlOpening m_opening;
+};
+
+// Where the first element named as cut has it starts at or after from, or the end.
+qsizetype nextCut(QByteArrayView bytes, qsizetype from, const XmlCut& cut)
 {
-    ExpatParser parser(isRoot, &handler);
-    bool ok = true;
-    readFileInPieces(path, qsizetype(1) << 20,
-                     [&](QByteArrayView piece) { ok = ok && parser.parse(piece, false); });
-    if (!ok || !parser.parse({}, true))
-        refuse(parser, path, kind);
+    const std::string_view text(bytes.data(), size_t(bytes.size()));
+    const std::string_view name(cut.element.data(), size_t(cut.element.size()));
+    for (size_t at = size_t(from); (at = text.find('<', at)) != text.npos; ++at) {
+        const size_t after = at + 1 + name.size();
+        if (after < text.size() && text.compare(at + 1, name.size(), name) == 0 &&
+            std::string_view(" \t\r\n/>").find(text[after]) != text.npos)
+            return qsizetype(at);
+    }
+    return bytes.size();
+}
+
+// A part's stations and what its reader told, and whether the part bore its cut out.
+struct XmlPart {
+    Stations stations;
+    Report report;
+    bool held = false;
+};
+
+// The notices a reader of a part after the first tells that the whole's report can take, their
+// numbers shifted by the stations before: those of a station added (XmlStationReader::add).
+bool numberedByStation(const Report& report)
+{
+    for (const Notice& n : report.notices()) {
+        if (n.kind != Notice::Kind::RelativeAddress)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Stations readXmlStations(QByteArrayView bytes, const QString& path, const QString& kind,
+                         XmlRoot isRoot, const XmlCut& cut, const XmlReaderMaker& make,
+                         Report& report, qsizetype partBytes)
+{
+    const auto whole = [&] {
+        const std::unique_ptr<XmlStationReader> reader = make(report);
+        parseXml(bytes, path, kind, isRoot, *reader);
+        return std::move(reader->stations);
+    };
+    const qsizetype threads =
+        std::min<qsizetype>({8, qsizetype(std::max(1u, std::thread::hardware_concurrency())),
+                             bytes.size() / std::max<qsizetype>(partBytes, 1)});
+    if (cut.depth < 2 || threads < 2)
+        return whole();
+    const OpeningScan scan(bytes, cut);
+    const XmlOpening& opening = scan.opening();
+    if (opening.first < 0)
+        return whole();
+    std::vector<qsizetype> cuts{0};
+    for (qsizetype i = 1; i < threads; ++i) {
+        const qsizetype at =
+            nextCut(bytes, qMax(bytes.size() / threads * i, qsizetype(opening.first) + 1), cut);
+        if (at < bytes.size() && at > cuts.back())
+            cuts.push_back(at);
+    }
+    if (cuts.size() < 2)
+        return whole();
+    cuts.push_back(bytes.size());
+
+    static constexpr QByteArrayView kSentinel("<_/>");
+    const auto readPart = [&](size_t i) {
+        XmlPart part;
+        try {
+            const std::unique_ptr<XmlStationReader> reader = make(part.report);
+            // The later parts begin with their ancestors' start tags, as the first has them.
+            const QByteArrayView prefix =
+                i == 0 ? QByteArrayView() : QByteArrayView(opening.ancestors);
+            ExpatParser parser(isRoot, reader.get(), i == 0 ? nullptr : "UTF-8");
+            const QByteArrayView own = bytes.sliced(cuts[i], cuts[i + 1] - cuts[i]);
+            const bool last = i + 2 == cuts.size();
+            if (!last)
+                parser.watchPart(cut.depth, i == 0 ? opening.first : 0, prefix.size() + own.size());
+            if (parser.parse(prefix, false) && parser.parse(own, last))
+                part.held = last || (!parser.parse(kSentinel, false) && parser.partEnded());
+            part.stations = std::move(reader->stations);
+        } catch (...) {
+            part.held = false; // read whole, which tells what it is
+        }
+        return part;
+    };
+    progress::Helping helping;
+    std::vector<std::future<XmlPart>> later;
+    for (size_t i = 1; i + 1 < cuts.size(); ++i)
+        later.push_back(std::async(std::launch::async, [&, i] {
+            const progress::Observing observing(&helping);
+            return readPart(i);
+        }));
+    XmlPart first = readPart(0);
+    std::vector<XmlPart> parts;
+    for (auto& part : later)
+        parts.push_back(part.get());
+    progress::throwIfCancelled();
+    bool held = first.held;
+    for (const XmlPart& part : parts)
+        held = held && part.held && numberedByStation(part.report);
+    if (!held)
+        return whole();
+    Stations stations = std::move(first.stations);
+    report.merge(first.report, 0);
+    for (const XmlPart& part : parts) {
+        report.merge(part.report, stations.size());
+        stations.appendFrom(part.stations);
+    }
+    return stations;
 }
 
 bool rootLooksLike(const SourceHead& head, XmlRoot isRoot)

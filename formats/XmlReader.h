@@ -11,6 +11,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 // An element's name as the parser gives it: its namespace (empty for none), its local name, and
 // its prefix (empty for none).
 struct XmlName {
@@ -110,24 +113,39 @@ private:
 // ConversionError("PATH is not well-formed XML: line L, column C: REASON") for the first fault.
 void parseXml(QByteArrayView bytes, const QString& path, const QString& kind, XmlRoot isRoot,
               XmlHandler& handler);
-// The same, reading the file a piece at a time: Expat keeps what it needs of the bytes, so that
-// neither the whole file nor a mapping of it need stand in memory.
-void parseXmlFile(const QString& path, const QString& kind, XmlRoot isRoot, XmlHandler& handler);
+// Where a document may be cut, to be read in parts on several threads: before an element named
+// element (as written, without a prefix) at depth, between whose siblings a reader's state is
+// what their ancestors' starts make it. A document whose parts do not bear their cuts out (a cut
+// within a comment, below another element, after an ancestor closed), or whose later parts tell
+// more than their stations' relative addresses, is read whole, as without cuts.
+struct XmlCut {
+    QByteArrayView element;
+    int depth = 0; // below 2: never cut
+};
+// The least bytes of a part.
+inline constexpr qsizetype kXmlPartBytes = qsizetype(1) << 20;
 
-// A document's stations as a reader of type Reader (an XmlStationReader) gathers them, from bytes
-// or from a file read a piece at a time; errors as parseXml has them.
+using XmlReaderMaker = std::function<std::unique_ptr<XmlStationReader>(Report& report)>;
+
+// A document's stations as the readers make gathers them; errors as parseXml has them.
+Stations readXmlStations(QByteArrayView bytes, const QString& path, const QString& kind,
+                         XmlRoot isRoot, const XmlCut& cut, const XmlReaderMaker& make,
+                         Report& report, qsizetype partBytes = kXmlPartBytes);
+
+// The same with readers of type Reader (an XmlStationReader), from bytes or from a file.
 template <typename Reader>
 Stations xmlStations(QByteArrayView bytes, const QString& path, const QString& kind, XmlRoot isRoot,
-                     Report& report)
+                     const XmlCut& cut, Report& report)
 {
-    Reader reader(sourceName(path), report);
-    parseXml(bytes, path, kind, isRoot, reader);
-    return std::move(reader.stations);
+    return readXmlStations(
+        bytes, path, kind, isRoot, cut,
+        [&](Report& partReport) { return std::make_unique<Reader>(sourceName(path), partReport); },
+        report);
 }
 template <typename Reader>
-Stations xmlFileStations(const QString& path, const QString& kind, XmlRoot isRoot, Report& report)
+Stations xmlFileStations(const QString& path, const QString& kind, XmlRoot isRoot,
+                         const XmlCut& cut, Report& report)
 {
-    Reader reader(sourceName(path), report);
-    parseXmlFile(path, kind, isRoot, reader);
-    return std::move(reader.stations);
+    const std::shared_ptr<const SourceBytes> source = SourceBytes::open(path);
+    return xmlStations<Reader>(source->bytes(), path, kind, isRoot, cut, report);
 }

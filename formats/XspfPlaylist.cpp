@@ -68,13 +68,15 @@ private:
     XmlField* m_field = nullptr; // the one whose text comes
 };
 
+const QString kKind = u"an XSPF playlist"_s;
+// Tracks follow one another in playlist/trackList.
+constexpr XmlCut kCut{"track", 3};
+
 } // namespace
 
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
 {
-    XspfReader reader(sourceName(path), report);
-    parseXml(bytes, path, u"an XSPF playlist"_s, isXspfRoot, reader);
-    return std::move(reader.stations);
+    return xmlStations<XspfReader>(bytes, path, kKind, isXspfRoot, kCut, report);
 }
 
 bool writeXspf(const Stations& stations, const QString& fileName, Report& report,
@@ -116,9 +118,7 @@ bool writeXspf(const Stations& stations, const QString& fileName, Report& report
 
 Stations ReadXspfPlaylist(const QString& path, Report& report)
 {
-    XspfReader reader(sourceName(path), report);
-    parseXmlFile(path, u"an XSPF playlist"_s, isXspfRoot, reader);
-    return std::move(reader.stations);
+    return xmlFileStations<XspfReader>(path, kKind, isXspfRoot, kCut, report);
 }
 
 void WriteXspfPlaylist(const Stations& stations, const QString& path, Report& report)

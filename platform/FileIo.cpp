@@ -304,28 +304,6 @@ ReadStatus readBytes(const QString& path, QByteArray* bytes, qint64 sizeLimit, q
 
 } // namespace
 
-void readFileInPieces(const QString& path, qsizetype pieceSize,
-                      const std::function<void(QByteArrayView)>& take)
-{
-    native::InputFile file(nativePath(path));
-    std::int64_t size = 0;
-    const auto failed = [&] {
-        const SystemError error = systemError(file.error());
-        return ConversionError::fromSystem(openFailureMessage(path, error), error);
-    };
-    if (!file.isOpen() || !file.diskFileSize(&size))
-        throw failed();
-    QByteArray piece(qMin<qsizetype>(pieceSize, qMax<std::int64_t>(size, 1)), Qt::Uninitialized);
-    for (;;) {
-        std::size_t got = 0;
-        if (!file.read(piece.data(), std::size_t(piece.size()), &got))
-            throw failed();
-        if (got == 0)
-            return;
-        take(QByteArrayView(piece.constData(), qsizetype(got)));
-    }
-}
-
 PathKind pathKind(const QString& path)
 {
 #ifdef Q_OS_WIN

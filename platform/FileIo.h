@@ -46,11 +46,6 @@ QString openFailureMessage(const QString& path, SystemError error);
 // file (a FIFO, a device) counts as unreadable, so no read can hang.
 QByteArray readFile(const QString& path, qint64 maxBytes = -1);
 
-// The file's bytes a piece at a time (each at most pieceSize), for a reader that needs no more of
-// them at once. Throws what readFile throws, also for a read that fails part of the way.
-void readFileInPieces(const QString& path, qsizetype pieceSize,
-                      const std::function<void(QByteArrayView)>& take);
-
 // A source file's bytes, for a reader that can leave them where they are: mapped read-only where
 // the platform allows (no copy; the pages come from the page cache), else read whole. Opening
 // refuses what readFile refuses, with the same message. The mapping stays valid when the file is

@@ -17,6 +17,8 @@ private slots:
     void relativeAddresses();
     void everyWriterReadsBack_data();
     void everyWriterReadsBack();
+    void longXmlListsReadInParts_data();
+    void longXmlListsReadInParts();
 };
 
 void TestEveryFormat::relativeAddresses_data()
@@ -104,6 +106,79 @@ void TestEveryFormat::everyWriterReadsBack()
     for (const Notice& n : written.notices())
         QVERIFY2(said.contains(n.kind), qPrintable(describe(n)));
     QVERIFY(read.isEmpty());
+}
+
+// The XML stores long enough to be read in parts on several threads: as they would be read whole,
+// with an entry that is no station, in a later part, numbered among all of them.
+void TestEveryFormat::longXmlListsReadInParts_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("item");  // %1: the station's number
+    QTest::addColumn<QByteArray>("other"); // after three quarters of the items
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("said"); // whether other is told as no station
+
+    QTest::newRow("rhythmdb") << u"rhythmdb"_s << QByteArray("<rhythmdb version=\"2.0\">\n")
+                              << QByteArray("<entry type=\"iradio\"><title>T %1</title>"
+                                            "<location>http://s/%1</location></entry>\n")
+                              << QByteArray("<entry type=\"song\"><title>S</title>"
+                                            "<location>file:///s.mp3</location></entry>\n")
+                              << QByteArray("</rhythmdb>\n") << false;
+    QTest::newRow("wpl") << u"wpl"_s
+                         << QByteArray("<?wpl version=\"1.0\"?>\n<smil><head><title>L</title>"
+                                       "</head><body><seq>\n")
+                         << QByteArray("<media src=\"http://s/%1\" trackTitle=\"T %1\"/>\n")
+                         << QByteArray("<smartPlaylist version=\"1\"/>\n")
+                         << QByteArray("</seq></body></smil>\n") << true;
+    QTest::newRow("radiotray")
+        << u"radiotray"_s << QByteArray("<bookmarks><group name=\"root\">\n")
+        << QByteArray("<bookmark name=\"T %1\" url=\"http://s/%1\"/>\n")
+        << QByteArray("<group name=\"G\"><bookmark name=\"[separator-1]\" url=\"\"/></group>\n")
+        << QByteArray("</group></bookmarks>\n") << false;
+    QTest::newRow("opml") << u"opml"_s
+                          << QByteArray("<opml version=\"2.0\"><head><title>L</title></head>"
+                                        "<body>\n<outline text=\"Folder\">"
+                                        "<outline type=\"audio\" text=\"T\" URL=\"http://t/\"/>"
+                                        "</outline>\n")
+                          << QByteArray(
+                                 "<outline type=\"audio\" text=\"T %1\" URL=\"http://s/%1\"/>\n")
+                          << QByteArray("<outline type=\"rss\" text=\"Feed\" URL=\"http://f/\"/>\n")
+                          << QByteArray("</body></opml>\n") << true;
+}
+
+void TestEveryFormat::longXmlListsReadInParts()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, item);
+    QFETCH(QByteArray, other);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, said);
+    constexpr int kItems = 60000;
+    QByteArray bytes = head;
+    QStringList expected;
+    if (source == u"opml")
+        expected << u"T"_s << u"http://t/"_s; // in the folder
+    for (int i = 0; i < kItems; ++i) {
+        if (i == kItems * 3 / 4)
+            bytes += other;
+        QByteArray line = item;
+        bytes += line.replace("%1", QByteArray::number(i));
+        expected << u"T %1"_s.arg(i) << u"http://s/%1"_s.arg(i);
+    }
+    bytes += tail;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"list"_s);
+    writeBytes(path, bytes);
+    Report report;
+    QCOMPARE(pairsOf(findSourceFormat(source)->read(path, report)), expected);
+    if (!said) {
+        QVERIFY(report.isEmpty());
+        return;
+    }
+    QCOMPARE(kindsOf(report), QList<Notice::Kind>{Notice::Kind::NotStation});
+    QCOMPARE(report.notices()[0].firstNumber, expected.size() / 2 - kItems / 4 + 1);
 }
 
 QTEST_GUILESS_MAIN(TestEveryFormat)

@@ -20,6 +20,8 @@ private slots:
     void xspfErrors_data();
     void xspfErrors();
     void xspfEntityExpansionIsBounded();
+    void longPlaylistReadInParts_data();
+    void longPlaylistReadInParts();
     void xspfWriter();
 };
 
@@ -135,6 +137,96 @@ void TestXspf::xspfEntityExpansionIsBounded()
     doc += "]>\n<playlist><trackList><track><title>&l10;</title></track></trackList></playlist>";
     const QString message = errorOf(parseXspf, doc);
     QVERIFY2(message.startsWith(shown(u"/some/dir/list.x"_s) + u" is not well-formed XML: "_s),
+             qPrintable(message));
+}
+
+// A playlist long enough to be read in parts on several threads (4 MB), the first 60 % of its
+// tracks made by track(i), with middle between the two halves: read as it would be whole,
+// wherever the text that looks like a cut falls (in the last part, after the rest, it falls right).
+const QByteArray kPlainTrack =
+    "<track><location>http://s.example/%1</location><title>T %1</title></track>\n";
+
+void TestXspf::longPlaylistReadInParts_data()
+{
+    QTest::addColumn<QByteArray>("prologue");
+    QTest::addColumn<QByteArray>("track"); // %1: the track's number
+    QTest::addColumn<QByteArray>("middle");
+    QTest::addColumn<QString>("titel");    // the title read, %1 the number
+    QTest::addColumn<int>("relativeFrom"); // the first station with a relative address, or -1
+
+    QTest::newRow("plain") << QByteArray() << kPlainTrack << QByteArray() << u"T %1"_s << -1;
+    QTest::newRow("relative addresses in the later parts")
+        << QByteArray() << kPlainTrack
+        << QByteArray("<track><location>s/1.mp3</location></track>\n") << u"T %1"_s << 20001;
+    QTest::newRow("a cut in a comment")
+        << QByteArray() << "<!-- <track> -->" + kPlainTrack << QByteArray() << u"T %1"_s << -1;
+    QTest::newRow("a cut in CDATA")
+        << QByteArray()
+        << QByteArray("<track><location>http://s.example/%1</location><title><![CDATA[<track> "
+                      "%1]]></title></track>\n")
+        << QByteArray() << u"<track> %1"_s << -1;
+    QTest::newRow("tracks below a track")
+        << QByteArray()
+        << QByteArray("<track><location>http://s.example/%1</location><title>T %1</title>"
+                      "<extension application=\"a\"><track><location>no</location></track>"
+                      "</extension></track>\n")
+        << QByteArray() << u"T %1"_s << -1;
+    // Tracks of a list in another namespace, as the second half's are, are no stations.
+    QTest::newRow("the track list ends")
+        << QByteArray() << kPlainTrack << QByteArray("</trackList><trackList xmlns=\"urn:x\">")
+        << u"T %1"_s << -1;
+    QTest::newRow("an entity of the document type")
+        << QByteArray("<!DOCTYPE playlist [<!ENTITY t \"Station\">]>\n")
+        << QByteArray("<track><location>http://s.example/%1</location><title>&t; %1</title>"
+                      "</track>\n")
+        << QByteArray() << u"Station %1"_s << -1;
+    QTest::newRow("declared ISO-8859-1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n")
+        << QByteArray("<track><location>http://s.example/%1</location><title>Caf\xE9 %1</title>"
+                      "</track>\n")
+        << QByteArray() << u"Café %1"_s << -1;
+}
+
+void TestXspf::longPlaylistReadInParts()
+{
+    QFETCH(QByteArray, prologue);
+    QFETCH(QByteArray, track);
+    QFETCH(QByteArray, middle);
+    QFETCH(QString, titel);
+    QFETCH(int, relativeFrom);
+    constexpr int kTracks = 40000;
+    QByteArray bytes = prologue + "<playlist xmlns=\"http://xspf.org/ns/0/\"><title>L</title>\n"
+                                  "<trackList>\n";
+    QStringList expected;
+    for (int i = 0; i < kTracks; ++i) {
+        if (i == kTracks / 2) {
+            bytes += middle;
+            if (relativeFrom > 0)
+                expected << QString() << u"s/1.mp3"_s;
+        }
+        const QByteArray n = QByteArray::number(i);
+        QByteArray t = i < kTracks * 6 / 10 ? track : kPlainTrack;
+        bytes += t.replace("%1", n);
+        if (i < kTracks / 2 || !middle.startsWith("</trackList>"))
+            expected << (i < kTracks * 6 / 10 ? titel : u"T %1"_s).arg(i)
+                     << u"http://s.example/%1"_s.arg(i);
+    }
+    bytes += "</trackList></playlist>\n";
+    Report report;
+    QCOMPARE(pairsOf(parse(parseXspf, bytes, &report)), expected);
+    if (relativeFrom < 0) {
+        QVERIFY(report.isEmpty());
+    } else {
+        QCOMPARE(kindsOf(report), QList<Notice::Kind>{Notice::Kind::RelativeAddress});
+        QCOMPARE(report.notices()[0].firstNumber, relativeFrom);
+        QCOMPARE(report.notices()[0].count, 1);
+    }
+
+    // A fault far into the file: told at its line, as a whole read tells it.
+    const qsizetype fault = bytes.size() - 200;
+    bytes[fault] = '&';
+    const QString message = errorOf(parseXspf, bytes);
+    QVERIFY2(message.contains(u"line %1,"_s.arg(bytes.first(fault).count('\n') + 1)),
              qPrintable(message));
 }
 
