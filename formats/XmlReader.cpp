@@ -16,6 +16,7 @@
 #include <future>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -350,7 +351,7 @@ private:
     XmlOpening m_opening;
 };
 
-// Where the first element named as cut has it starts at or after from, or the end.
+// Where the first start tag of the cut's element at or after from begins; the end for none.
 qsizetype nextCut(QByteArrayView bytes, qsizetype from, const XmlCut& cut)
 {
     const std::string_view text(bytes.data(), size_t(bytes.size()));
@@ -436,11 +437,17 @@ Stations readXmlStations(QByteArrayView bytes, const QString& path, const QStrin
     };
     progress::Helping helping;
     std::vector<std::future<XmlPart>> later;
-    for (size_t i = 1; i + 1 < cuts.size(); ++i)
-        later.push_back(std::async(std::launch::async, [&, i] {
-            const progress::Observing observing(&helping);
-            return readPart(i);
-        }));
+    for (size_t i = 1; i + 1 < cuts.size(); ++i) {
+        try {
+            later.push_back(std::async(std::launch::async, [&, i] {
+                const progress::Observing observing(&helping);
+                return readPart(i);
+            }));
+        } catch (const std::system_error&) { // no more threads
+            later.clear();                   // waits for those started
+            return whole();
+        }
+    }
     XmlPart first = readPart(0);
     std::vector<XmlPart> parts;
     for (auto& part : later)
@@ -453,9 +460,10 @@ Stations readXmlStations(QByteArrayView bytes, const QString& path, const QStrin
         return whole();
     Stations stations = std::move(first.stations);
     report.merge(first.report, 0);
-    for (const XmlPart& part : parts) {
+    for (XmlPart& part : parts) {
         report.merge(part.report, stations.size());
         stations.appendFrom(part.stations);
+        part.stations = Stations();
     }
     return stations;
 }
