@@ -75,15 +75,18 @@ void writeStation(Target& target, QByteArrayView section, const Stations& statio
     target.writeSection(section, stationEntries(stations, i, plain));
 }
 
-// For each of the first stations, whether writing it changes nothing but the notes taken of its
-// texts: the file's section of its index's number holds it already (that number is its own when
-// every station before it has an address, which the writing checks), and its texts are stored
-// as they stand. Most of an update that changes little, so a long list is told on several
-// threads.
-std::vector<char> heldAlready(const ProfileModel& model, const Stations& stations, qint64 last)
+// What the writing needs to know of each station, told for a long list on several threads: its
+// texts are plain (stored as they stand, in every encoding), it has no address a reader would
+// find, a text holds a line break, and, among the first, whether writing it changes nothing but
+// the notes taken of its texts: the file's section of its index's number holds it already (that
+// number is its own when every station before it has an address, which the writing checks), and
+// its texts are stored as they stand. The notes themselves are taken in order, on one thread.
+enum StationFlag : char { kPlain = 1, kNoAddress = 2, kLineBreak = 4, kHeld = 8 };
+
+std::vector<char> stationFlags(const ProfileModel& model, const Stations& stations, qint64 last)
 {
-    const auto n = qsizetype(qMin<qint64>(stations.size(), last));
-    std::vector<char> held(size_t(n), 0);
+    const qsizetype n = stations.size();
+    std::vector<char> flags(size_t(n), 0);
     const auto tell = [&](qsizetype begin, qsizetype end) {
         DecimalCounter section = sectionName(begin);
         ProfileModel::Probe probe;
@@ -94,12 +97,21 @@ std::vector<char> heldAlready(const ProfileModel& model, const Stations& station
         };
         for (qsizetype i = begin; i < end; ++i) {
             ++section;
-            const QByteArrayView url = stations.urlText(i).bytes,
-                                 titel = stations.titelText(i).bytes;
-            const bool plain = profile::isPlain(url) && profile::isPlain(titel);
-            if (plain || (asTheyStand(url) && asTheyStand(titel)))
-                held[size_t(i)] =
-                    model.holds(section.digits(), stationEntries(stations, i, plain), probe);
+            const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
+            const bool plain = profile::isPlain(url.bytes) && profile::isPlain(titel.bytes);
+            // Only an address that is no more than a pair of quotes is missing among plain ones.
+            if (plain ? url.bytes.size() <= 2 && profile::unquoted(url.bytes).isEmpty()
+                      : !hasAddress(url, scratch)) {
+                flags[size_t(i)] = kNoAddress;
+                continue;
+            }
+            char f = plain ? kPlain : 0;
+            if (!plain && (hasLineBreak(url.bytes) || hasLineBreak(titel.bytes)))
+                f |= kLineBreak;
+            if (i < last && (plain || (asTheyStand(url.bytes) && asTheyStand(titel.bytes))) &&
+                model.holds(section.digits(), stationEntries(stations, i, plain), probe))
+                f |= kHeld;
+            flags[size_t(i)] = f;
         }
     };
     constexpr qsizetype kPerThread = 1 << 16;
@@ -107,13 +119,15 @@ std::vector<char> heldAlready(const ProfileModel& model, const Stations& station
     const qsizetype threads = std::clamp<qsizetype>(n / kPerThread, 1, cores);
     const auto from = [&](qsizetype part) { return n * part / threads; };
     std::vector<std::thread> helpers;
+    std::vector<char> helped(size_t(threads), 0); // the parts a helper told whole
     qsizetype part = 1;
     for (; part < threads; ++part) {
         try {
-            helpers.emplace_back([&tell, begin = from(part), end = from(part + 1)] {
+            helpers.emplace_back([&tell, &helped, part, begin = from(part), end = from(part + 1)] {
                 try {
                     tell(begin, end);
-                } catch (...) { // out of memory: the rest of those stations are written as ever
+                    helped[size_t(part)] = 1;
+                } catch (...) { // out of memory: told again below
                 }
             });
         } catch (const std::system_error&) {
@@ -125,7 +139,11 @@ std::vector<char> heldAlready(const ProfileModel& model, const Stations& station
         tell(from(part), from(part + 1));
     for (std::thread& helper : helpers)
         helper.join();
-    return held;
+    for (qsizetype p = 1; p < qsizetype(helpers.size()) + 1; ++p) {
+        if (!helped[size_t(p)])
+            tell(from(p), from(p + 1));
+    }
+    return flags;
 }
 
 // A numbered section's first "Path" and "Title" entries, as the reader would find them: offsets
@@ -241,16 +259,12 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     model.forEachSectionName(
         [&](ProfileModel::Text name) { last = qMax(last, stationNumber(name.bytes)); });
 
-    const std::vector<char> held = heldAlready(model, stations, last);
-    // One pass: each station is noted (the stream's form and the file's encoding are settled
-    // before the file is written) and, where the file has its section, written into the model
-    // unless it holds the station already.
+    std::vector<char> flags = stationFlags(model, stations, last);
+    // One pass: each station is noted (the file's encoding is settled before the file is
+    // written) and, where the file has its section, written into the model unless it holds the
+    // station already.
     qsizetype written = 0, firstNew = stations.size();
-    // From the first station streamed on, how each goes into the stream.
-    enum Streamed : char { LeftOut, Plain, Formed };
-    std::vector<Streamed> streamed;
     DecimalCounter section = sectionName(0); // sectionName(written)
-    QByteArray scratch;
     // The stations past the players' last are counted a run at a time: from beyond on, up to the
     // next one left out or the next other notice, which must come after them.
     qsizetype beyond = -1, firstBeyond = -1;
@@ -266,25 +280,19 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
         // the rest's.
         if (firstNew == stations.size())
             progress::advance(i);
-        const Stations::Text url = stations.urlText(i), titel = stations.titelText(i);
-        // Most texts are plain: stored as they stand, in every encoding, so only an address
-        // that is no more than a pair of quotes is missing.
-        const bool plain = profile::isPlain(url.bytes) && profile::isPlain(titel.bytes);
-        if (plain ? url.bytes.size() <= 2 && profile::unquoted(url.bytes).isEmpty()
-                  : !hasAddress(url, scratch)) {
+        const char f = flags[size_t(i)];
+        if (f & kNoAddress) {
             countBeyond(i);
             report.count(Notice::Kind::MissingAddress, fileName, i + 1, stations.titel(i));
-            if (firstNew < stations.size())
-                streamed.push_back(LeftOut);
             continue;
         }
-        if (!plain) {
-            if (hasLineBreak(url.bytes) || hasLineBreak(titel.bytes)) {
+        if (!(f & kPlain)) {
+            if (f & kLineBreak) {
                 countBeyond(i);
                 report.count(Notice::Kind::LineBreaks, fileName, i + 1, stations.titel(i));
             }
-            model.note(titel, i);
-            model.note(url, i);
+            model.note(stations.titelText(i), i);
+            model.note(stations.urlText(i), i);
         }
         // Written as asked; the players stop reading after their last section.
         if (written == kFavoritesReaderLimit)
@@ -293,13 +301,10 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
             beyond = i;
         ++section;
         if (++written > last) {
-            if (firstNew == stations.size()) {
+            if (firstNew == stations.size())
                 firstNew = i;
-                streamed.reserve(size_t(stations.size() - i));
-            }
-            streamed.push_back(plain ? Plain : Formed);
-        } else if (!(written == i + 1 && held[size_t(i)])) {
-            writeStation(model, section.digits(), stations, i, plain);
+        } else if (!(written == i + 1 && (f & kHeld))) {
+            writeStation(model, section.digits(), stations, i, (f & kPlain) != 0);
         }
     }
     countBeyond(stations.size());
@@ -312,16 +317,16 @@ void favoritesIntoProfile(ProfileFile& file, const Stations& stations, const QSt
     const qsizetype number = qMin<qsizetype>(written, last);
     if (firstNew < stations.size()) {
         // A copy of the list shares its texts.
-        model.appendNewSections([stations, firstNew, number,
-                                 streamed = std::move(streamed)](ProfileModel::NewSections& out) {
-            DecimalCounter section = sectionName(number);
-            for (qsizetype i = firstNew; i < stations.size(); ++i) {
-                progress::advance(i);
-                const Streamed how = streamed[size_t(i - firstNew)];
-                if (how != LeftOut)
-                    writeStation(out, (++section).digits(), stations, i, how == Plain);
-            }
-        });
+        model.appendNewSections(
+            [stations, firstNew, number, flags = std::move(flags)](ProfileModel::NewSections& out) {
+                DecimalCounter section = sectionName(number);
+                for (qsizetype i = firstNew; i < stations.size(); ++i) {
+                    progress::advance(i);
+                    const char f = flags[size_t(i)];
+                    if (!(f & kNoAddress))
+                        writeStation(out, (++section).digits(), stations, i, (f & kPlain) != 0);
+                }
+            });
     }
     // Sections left from a longer list would read back as stations nobody wrote now.
     model.removeSections(
