@@ -63,25 +63,145 @@ std::optional<Entry> numberedEntry(QByteArrayView key)
     return entry;
 }
 
-// What the reader takes of the file: the first "playlist" section's count and numbered entries,
-// in file order, in one pass and without an index.
-struct Playlist {
-    std::optional<QByteArrayView> count; // the first "numberofentries" entry's value
-    std::vector<Entry> entries;          // by number, the first of each number and kind first
+// A playlist's stations, and the notices about its count, which are told after those about its
+// stations.
+struct PlaylistStations {
+    Stations stations;
+    QList<Notice> countNotices;
 };
 
-Playlist playlistOf(const ProfileText& text)
+// The stations of a playlist's numbered entries, given in number order (the first of each
+// number and kind first, as the file has them): every number up to the limit is a station, with
+// or without entries; beyond it, those numbers the file has entries for, up to the count; the
+// rest is told.
+class StationsOfEntries {
+public:
+    StationsOfEntries(const ProfileText& text, std::optional<QByteArrayView> countValue,
+                      int countLimit, const QString& fileName, Report& report)
+        : m_text(text.text()), m_fileName(fileName), m_report(report)
+    {
+        const QString countText =
+            countValue ? ProfileText::decoded(text.value(*countValue)) : QString();
+        // Without a count the file's own numbered entries are its stations.
+        m_counted = !countText.isEmpty();
+        m_count = m_counted ? parseProfileInt(countText, 0) : 0;
+        m_limit = qBound(0, m_count, countLimit);
+        m_countLimit = countLimit;
+        m_stations.referTo(text.keeper(), text.text());
+        // Room never touched costs only address space.
+        m_stations.reserve(qMax<qsizetype>(m_limit, text.text().size() / 64), 0);
+    }
+
+    void take(const Entry& entry)
+    {
+        if (entry.number != m_number) {
+            close();
+            m_number = entry.number;
+            m_file = m_title = {};
+            m_fileSeen = m_titleSeen = false;
+        }
+        bool& seen = entry.title ? m_titleSeen : m_fileSeen;
+        if (!seen)
+            *(entry.title ? &m_title : &m_file) = {m_text.sliced(entry.begin, entry.size),
+                                                   bool(entry.windows1252)};
+        seen = true;
+    }
+
+    PlaylistStations finish()
+    {
+        close();
+        fillUpTo(m_limit);
+        PlaylistStations made;
+        if (m_counted && m_count > m_countLimit && m_taken < m_count - m_countLimit) {
+            Notice notice;
+            notice.kind = Notice::Kind::CountCapped;
+            notice.file = m_fileName;
+            notice.count = m_stations.size();
+            notice.value = m_count;
+            made.countNotices.append(notice);
+        }
+        if (m_beyond.count > 0) {
+            m_beyond.kind = Notice::Kind::BeyondCount;
+            m_beyond.file = m_fileName;
+            m_beyond.value = m_count;
+            made.countNotices.append(m_beyond);
+        }
+        made.stations = std::move(m_stations);
+        return made;
+    }
+
+private:
+    void append(Stations::Text title, Stations::Text file)
+    {
+        m_stations.append(title, file);
+        noteRelativeAddress(m_stations, m_fileName, m_report);
+    }
+    // The numbers up to n without entries, as empty stations.
+    void fillUpTo(qint64 n)
+    {
+        for (; m_filled < n; ++m_filled)
+            append({}, {});
+    }
+    // The station of the number whose entries were taken.
+    void close()
+    {
+        const qint64 n = m_number;
+        if (n == 0)
+            return;
+        if (n <= m_limit) {
+            fillUpTo(n - 1);
+            append(m_title, m_file);
+            m_filled = n;
+            return;
+        }
+        fillUpTo(m_limit);
+        if (!m_counted || n <= m_count) {
+            append(m_title, m_file);
+            ++m_taken;
+        } else if (m_beyond.count++ == 0) {
+            m_beyond.firstNumber = n;
+            m_beyond.firstTitle = ProfileText::decoded(m_title);
+        }
+    }
+
+    QByteArrayView m_text;
+    const QString& m_fileName;
+    Report& m_report;
+    Stations m_stations;
+    bool m_counted = false;
+    int m_count = 0, m_countLimit = 0;
+    qint64 m_limit = 0;
+    qint64 m_filled = 0; // the numbers up to the limit made stations
+    qint64 m_taken = 0;  // the stations beyond the limit
+    qint64 m_number = 0; // the number whose entries are taken, 0 before the first
+    Stations::Text m_file, m_title;
+    bool m_fileSeen = false, m_titleSeen = false;
+    Notice m_beyond; // the numbers beyond the count
+};
+
+// The first "playlist" section's count and numbered entries, in one pass over the file and
+// without an index. Most playlists give their count first and their entries in number order:
+// then the stations are made as the entries come (inOrder), and none when they do not. Else the
+// entries are kept, sorted by number (stably: the first of each number and kind first), and
+// then made stations.
+std::optional<PlaylistStations> playlistStations(const ProfileText& text, const QString& fileName,
+                                                 Report& report, int countLimit, bool inOrder)
 {
-    Playlist playlist;
-    // About as many entries as a PLS file of short lines holds; room never touched costs only
-    // address space.
-    playlist.entries.reserve(size_t(text.text().size() / 32));
-    adviseLargePages(playlist.entries.data(),
-                     qsizetype(playlist.entries.capacity() * sizeof(Entry)));
+    std::optional<QByteArrayView> count; // the first "numberofentries" entry's value
+    std::optional<StationsOfEntries> made;
+    std::vector<Entry> entries;
+    if (!inOrder) {
+        // About as many entries as a PLS file of short lines holds; room never touched costs
+        // only address space.
+        entries.reserve(size_t(text.text().size() / 32));
+        adviseLargePages(entries.data(), qsizetype(entries.capacity() * sizeof(Entry)));
+    }
+    bool outOfOrder = false;
+    quint32 last = 0;
     enum { Before, Inside, After } place = Before;
     const char* base = text.text().data();
     text.forEachLine([&](QByteArrayView line) {
-        if (place == After)
+        if (place == After || outOfOrder)
             return;
         if (const auto name = profile::headerName(line)) {
             place = place == Inside ? After : profile::sameName(*name, kPlaylist) ? Inside : Before;
@@ -92,116 +212,62 @@ Playlist playlistOf(const ProfileText& text)
         const auto e = profile::entry(line);
         if (!e)
             return;
-        if (!playlist.count && profile::sameName(e->key, "numberofentries")) {
-            playlist.count = e->valued ? e->value : QByteArrayView();
+        if (!count && profile::sameName(e->key, "numberofentries")) {
+            count = e->valued ? e->value : QByteArrayView();
             return;
         }
         std::optional<Entry> entry = numberedEntry(e->key);
         if (!entry)
             return;
+        if (inOrder) {
+            if (!count || entry->number < last) {
+                outOfOrder = true;
+                return;
+            }
+            last = entry->number;
+            if (!made)
+                made.emplace(text, count, countLimit, fileName, report);
+        }
         // Without "=", the value is empty: it begins at the line's end.
         const Stations::Text value =
             text.value(e->valued ? e->value : QByteArrayView(line.data() + line.size(), 0));
         entry->begin = quint32(value.bytes.data() - base);
         entry->size = quint32(value.bytes.size());
         entry->windows1252 = value.windows1252 && !isAscii(value.bytes);
-        playlist.entries.push_back(*entry);
+        if (inOrder)
+            made->take(*entry);
+        else
+            entries.push_back(*entry);
     });
-    auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
-    if (!std::is_sorted(playlist.entries.begin(), playlist.entries.end(), byNumber))
-        std::stable_sort(playlist.entries.begin(), playlist.entries.end(), byNumber);
-    return playlist;
+    if (outOfOrder)
+        return std::nullopt;
+    if (!made)
+        made.emplace(text, count, countLimit, fileName, report);
+    if (!inOrder) {
+        auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
+        if (!std::is_sorted(entries.begin(), entries.end(), byNumber))
+            std::stable_sort(entries.begin(), entries.end(), byNumber);
+        for (const Entry& entry : entries)
+            made->take(entry);
+    }
+    return made->finish();
 }
-
-// Goes through the numbers of the entries in order: the first "file" and "title" of each.
-class Numbers {
-public:
-    Numbers(const ProfileText& text, const std::vector<Entry>& entries)
-        : m_text(text.text()), m_at(entries.begin()), m_end(entries.end())
-    {
-    }
-    bool atEnd() const { return m_at == m_end; }
-    qint64 next() const { return m_at->number; }
-    // The entries of number n, or empty texts; skips what comes before.
-    void take(qint64 n, Stations::Text* file, Stations::Text* title)
-    {
-        *file = *title = {};
-        while (m_at != m_end && m_at->number < n)
-            ++m_at;
-        bool fileSeen = false, titleSeen = false;
-        for (; m_at != m_end && m_at->number == n; ++m_at) {
-            bool& seen = m_at->title ? titleSeen : fileSeen;
-            if (!seen)
-                *(m_at->title ? title : file) = {m_text.sliced(m_at->begin, m_at->size),
-                                                 bool(m_at->windows1252)};
-            seen = true;
-        }
-    }
-
-private:
-    QByteArrayView m_text;
-    std::vector<Entry>::const_iterator m_at, m_end;
-};
 
 } // namespace
 
 Stations readPls(const ProfileText& text, const QString& fileName, Report& report, int countLimit)
 {
-    const Playlist playlist = playlistOf(text);
-    Stations stations;
-    stations.referTo(text.keeper(), text.text());
-    const QString countText =
-        playlist.count ? ProfileText::decoded(text.value(*playlist.count)) : QString();
-    // Without a count the file's own numbered entries are its stations.
-    const bool counted = !countText.isEmpty();
-    const int count = counted ? parseProfileInt(countText, 0) : 0;
-    // Every number up to the count adds a station, with or without entries, up to the limit.
-    const qint64 limit = qBound(0, count, countLimit);
-    stations.reserve(limit, 0);
-    Numbers numbers(text, playlist.entries);
-    Stations::Text file, title;
-    auto append = [&](qint64 n) {
-        numbers.take(n, &file, &title);
-        stations.append(title, file);
-        noteRelativeAddress(stations, fileName, report);
-    };
-    for (qint64 n = 1; n <= limit; ++n)
-        append(n);
-    stations.reserve(stations.size() + qsizetype(playlist.entries.size() / 2), 0);
-
-    // Beyond the limit, and without a count, only the numbers the file has entries for, so that
-    // the stations are bounded by the file's size whatever the count says.
-    qint64 taken = 0;
-    while (!numbers.atEnd() && (!counted || numbers.next() <= count)) {
-        const qint64 n = numbers.next();
-        if (n > limit) {
-            append(n);
-            ++taken;
-        } else {
-            numbers.take(n, &file, &title);
-        }
-    }
-    if (counted && count > countLimit && taken < count - countLimit) {
-        Notice notice;
-        notice.kind = Notice::Kind::CountCapped;
-        notice.file = fileName;
-        notice.count = stations.size();
-        notice.value = count;
+    // What a pass in order told of the stations is told only when it made them.
+    Report inOrder;
+    std::optional<PlaylistStations> made =
+        playlistStations(text, fileName, inOrder, countLimit, true);
+    if (made)
+        report.merge(inOrder, 0);
+    else
+        made = playlistStations(text, fileName, report, countLimit, false);
+    for (const Notice& notice : made->countNotices)
         report.add(notice);
-    }
-    if (!numbers.atEnd()) {
-        Notice notice;
-        notice.kind = Notice::Kind::BeyondCount;
-        notice.file = fileName;
-        notice.firstNumber = numbers.next();
-        numbers.take(notice.firstNumber, &file, &title);
-        notice.firstTitle = ProfileText::decoded(title);
-        for (notice.count = 1; !numbers.atEnd(); ++notice.count)
-            numbers.take(numbers.next(), &file, &title);
-        notice.value = count;
-        report.add(notice);
-    }
-    return stations;
+    return std::move(made->stations);
 }
 
 namespace {

@@ -65,6 +65,7 @@ private slots:
     void missingAndExtraEntries();
     void realWorldFiles_data();
     void realWorldFiles();
+    void relativeAddressesSaid_data();
     void relativeAddressesSaid();
     void countIsBounded_data();
     void countIsBounded();
@@ -265,13 +266,23 @@ void TestPls::realWorldFiles()
     QVERIFY(report.isEmpty());
 }
 
+// Told once also where the entries, read in order at first, turn out not to be.
+void TestPls::relativeAddressesSaid_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("count last") << QByteArray(
+        "[playlist]\r\nfile1=music/a.mp3\r\nfile2=http://b\r\nfile3=C:\\c.mp3\r\n"
+        "file4=../d.mp3\r\ntitle4=D\r\nnumberofentries=4\r\n");
+    QTest::newRow("count first, an entry out of order")
+        << QByteArray("[playlist]\r\nnumberofentries=4\r\nfile1=music/a.mp3\r\nfile2=http://b\r\n"
+                      "file4=../d.mp3\r\ntitle4=D\r\nfile3=C:\\c.mp3\r\n");
+}
+
 void TestPls::relativeAddressesSaid()
 {
+    QFETCH(QByteArray, file);
     Report report;
-    const Stations stations =
-        read("[playlist]\r\nfile1=music/a.mp3\r\nfile2=http://b\r\nfile3=C:\\c.mp3\r\n"
-             "file4=../d.mp3\r\ntitle4=D\r\nnumberofentries=4\r\n",
-             &report);
+    const Stations stations = read(file, &report);
     QCOMPARE(stations.size(), 4);
     QCOMPARE(describe(report),
              QStringList{u"2 stations in x.pls with an address relative to its folder, kept as "
