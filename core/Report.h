@@ -67,8 +67,8 @@ public:
     void countRun(Notice::Kind kind, const QString& file, qsizetype number, qsizetype stations,
                   const QString& title, const QString& detail = {});
     void add(Notice notice) { m_notices.append(std::move(notice)); }
-    // What a report of the stations after the first shift ones told, as though told to this one
-    // (a list read in parts).
+    // What a report of the stations after the first shift ones counted, as though counted in
+    // this one (a list read in parts); a notice added there is joined as a counted one.
     void merge(const Report& later, qsizetype shift);
     const QList<Notice>& notices() const { return m_notices; }
     bool isEmpty() const { return m_notices.isEmpty(); }

@@ -119,6 +119,17 @@ std::vector<char> stationFlags(const ProfileModel& model, const Stations& statio
     const qsizetype threads = std::clamp<qsizetype>(n / kPerThread, 1, cores);
     const auto from = [&](qsizetype part) { return n * part / threads; };
     std::vector<std::thread> helpers;
+    // A failure here (out of memory) ends the telling once the helpers are done with the flags.
+    struct Joined {
+        std::vector<std::thread>& threads;
+        ~Joined()
+        {
+            for (std::thread& thread : threads) {
+                if (thread.joinable())
+                    thread.join();
+            }
+        }
+    } joined{helpers};
     std::vector<char> helped(size_t(threads), 0); // the parts a helper told whole
     qsizetype part = 1;
     for (; part < threads; ++part) {
