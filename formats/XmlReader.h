@@ -135,12 +135,12 @@ Stations readXmlStations(QByteArrayView bytes, const QString& path, const QStrin
 // The same with readers of type Reader (an XmlStationReader), from bytes or from a file.
 template <typename Reader>
 Stations xmlStations(QByteArrayView bytes, const QString& path, const QString& kind, XmlRoot isRoot,
-                     const XmlCut& cut, Report& report)
+                     const XmlCut& cut, Report& report, qsizetype partBytes = kXmlPartBytes)
 {
     return readXmlStations(
         bytes, path, kind, isRoot, cut,
         [&](Report& partReport) { return std::make_unique<Reader>(sourceName(path), partReport); },
-        report);
+        report, partBytes);
 }
 template <typename Reader>
 Stations xmlFileStations(const QString& path, const QString& kind, XmlRoot isRoot,

@@ -76,7 +76,13 @@ constexpr XmlCut kCut{"track", 3};
 
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report)
 {
-    return xmlStations<XspfReader>(bytes, path, kKind, isXspfRoot, kCut, report);
+    return parseXspfInParts(bytes, path, report, kXmlPartBytes);
+}
+
+Stations parseXspfInParts(QByteArrayView bytes, const QString& path, Report& report,
+                          qsizetype partBytes)
+{
+    return xmlStations<XspfReader>(bytes, path, kKind, isXspfRoot, kCut, report, partBytes);
 }
 
 bool writeXspf(const Stations& stations, const QString& fileName, Report& report,

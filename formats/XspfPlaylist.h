@@ -23,6 +23,10 @@
 extern const QString kXspfNamespace;
 
 Stations parseXspf(QByteArrayView bytes, const QString& path, Report& report);
+// The same in parts of at least partBytes (parseXspf's are kXmlPartBytes), for checking a read in
+// parts against the whole.
+Stations parseXspfInParts(QByteArrayView bytes, const QString& path, Report& report,
+                          qsizetype partBytes);
 bool writeXspf(const Stations& stations, const QString& fileName, Report& report,
                const std::function<bool(QByteArrayView)>& sink);
 
